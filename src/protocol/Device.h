@@ -1,0 +1,175 @@
+#pragma once
+// CDevice: the PC side of the conversation with the connected board. One pending flag per
+// command decides what goes out next; every response is folded into the device image.
+//
+// Threads: the communication thread calls GetNextCommand / DecodeResponse; the poller calls
+// Reset; the user interface raises flags and reads the image. Flags and channel states are
+// atomic words; a writer fills the outgoing record before raising its flag (release) and the
+// sender reads the flag before copying the record (acquire). Records themselves are copied in
+// and out whole under one small lock, so nobody ever sees half a record.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "protocol/CommandSet.h"
+#include "protocol/Frame.h"
+#include "protocol/Records.h"
+
+class CServiceLog;
+class INotifySink;
+
+enum ChannelState : int32_t {
+    CHANNEL_IDLE = 0,
+    CHANNEL_WRITE_PENDING = 1,
+    CHANNEL_WRITTEN = 2,
+    CHANNEL_READ_PENDING = 3,
+};
+
+// The incoming copies: what the board last sent.
+struct DeviceImage {
+    DEVICE_IDENTITY identity{};
+    MAIN_STATUS mainStatus{};
+    RELAY_STATUS relayStatus{};
+    SENSOR_STATUS sensorStatus{};
+    DEVICE_CLOCK clock{};
+    MAIN_CONFIGURATION mainConfiguration{};
+    RELAY_CONFIGURATION relayConfiguration{};
+    SENSOR_CONFIGURATION sensorConfiguration{};
+    MAIN_HARDWARE_SETTINGS mainHardwareSettings{};
+    RELAY_HARDWARE_SETTINGS relayHardwareSettings{};
+    SENSOR_HARDWARE_SETTINGS sensorHardwareSettings{};
+    MAIN_DIAGNOSTICS mainDiagnostics{};
+    SENSOR_READINGS sensorReadings{};
+    USB_DRIVE_STATUS usbDriveStatus{};
+    SDCARD_STATUS sdcardStatus{};
+    MEMORY_TEST_RESULT memoryTestResult{};
+    CALIBRATION_420 input420Calibration{};
+    CALIBRATION_420 output420Calibration{};
+    LEL_CURRENT_STATUS lelCurrentStatus{};
+    CHANNEL_CALIBRATION calibrationDefaults{};
+    std::array<CHANNEL_SETTINGS, kMaxChannels> channelSettings{};
+    std::array<CHANNEL_CALIBRATION, kMaxChannels> channelCalibration{};
+};
+
+// A command ready to frame: number, payload length and payload.
+struct OutgoingCommand {
+    uint8_t command = CMD_NONE;
+    uint16_t length = 0;
+    std::array<uint8_t, kMaxPayload> payload{};
+    std::span<const uint8_t> Payload() const { return {payload.data(), length}; }
+};
+
+class CDevice {
+public:
+    explicit CDevice(INotifySink* mainFrame = nullptr);
+    CDevice(INotifySink* mainFrame, CServiceLog& log);
+    CDevice(const CDevice&) = delete;
+    CDevice& operator=(const CDevice&) = delete;
+
+    void SetNotifySink(INotifySink* mainFrame) { m_mainFrame.store(mainFrame, std::memory_order_release); }
+    // Called on the communication thread with every clock record the board sends.
+    void SetClockHook(std::function<void(const DEVICE_CLOCK&)> hook);
+
+    // ---- scheduler (communication thread) ----
+    OutgoingCommand GetNextCommand() const;
+    // Returns the command the response answers; 0 when it answers nothing or was too short
+    // to decode (the link then reports its protocol error).
+    uint8_t DecodeResponse(uint8_t type, std::span<const uint8_t> payload);
+    void OnAcknowledge(uint8_t command);
+    void OnRefused(uint8_t command, uint8_t errorCode);
+    static uint8_t KeepAliveCommand(uint32_t deviceType);
+
+    // ---- requests (any thread) ----
+    void Reset();
+    void RequestAllMainRecords();
+    void RequestRead(uint8_t command);
+    // Copies `record` into the outgoing copy of a write or action command and raises its flag.
+    // CMD_SET_RELAYS takes the 9-byte system-relay form or the 4-byte relay-card form.
+    // False when the size does not match the command.
+    bool Write(uint8_t command, std::span<const uint8_t> record);
+    template <class T> bool Write(uint8_t command, const T& record)
+    {
+        return Write(command, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&record), sizeof record));
+    }
+    bool SendDeviceAction(uint32_t code) { return Write(CMD_DEVICE_ACTION, code); }
+    bool SendAlarmAction(uint32_t code) { return Write(CMD_ALARM_ACTION, code); }
+    bool SendOperatingMode(const OPERATING_MODE& mode) { return Write(CMD_SET_OPERATING_MODE, mode); }
+    void WriteChannelSettings(int channel, const CHANNEL_SETTINGS& record);
+    void WriteChannelCalibration(int channel, const CHANNEL_CALIBRATION& record);
+    void SetClockNow();
+
+    // Asks the board to enter (1..10) or leave (0) a test mode and waits up to about 1 s for
+    // it to confirm. `showMessage` receives the failure texts. Returns 1 on success, else 0.
+    int SetTestMode(uint32_t mode, const std::function<void(std::string_view)>& showMessage);
+
+    // ---- state (any thread) ----
+    bool IsPending(uint8_t command) const;
+    bool IsSystemRelaysPending() const { return Flag(kFlagSystemRelays); }
+    bool IsRelaysPending() const { return Flag(kFlagRelays); }
+    bool AnyWritePending() const;
+    int32_t ChannelSettingsState(int channel) const;
+    int32_t ChannelCalibrationState(int channel) const;
+    bool AllChannelsIdle() const;
+    bool Identified() const { return m_identified.load(std::memory_order_acquire) != 0; }
+    bool ServiceAccess() const { return m_serviceAccess.load(std::memory_order_acquire) != 0; }
+    uint32_t DeviceType() const;
+    uint8_t GetRunState() const;
+    uint8_t GetTestState() const;
+
+    // A whole copy of one incoming record: device.Read(&DeviceImage::mainStatus).
+    template <class T> T Read(T DeviceImage::*member) const
+    {
+        std::lock_guard lock(m_imageMutex);
+        return m_image.*member;
+    }
+    CHANNEL_SETTINGS ReadChannelSettings(int channel) const;
+    CHANNEL_CALIBRATION ReadChannelCalibration(int channel) const;
+    DeviceImage ReadImage() const;
+    // The outgoing copy of a write command, as it was last written (tests, trace).
+    std::vector<uint8_t> OutgoingRecord(uint8_t command) const;
+
+private:
+    // Flag slots: one per command number below 60, plus the relay card's 4-byte relay form.
+    static constexpr int kFlagSystemRelays = CMD_SET_RELAYS;
+    static constexpr int kFlagRelays = 60;
+    static constexpr int kFlagCount = 61;
+
+    bool Flag(int slot) const { return m_flags[slot].load(std::memory_order_acquire) != 0; }
+    void Raise(int slot) { m_flags[slot].store(1, std::memory_order_release); }
+    void Clear(int slot) { m_flags[slot].store(0, std::memory_order_release); }
+    void CopyOutgoing(int slot, const uint8_t* bytes, uint16_t size);
+    bool FillCommand(int slot, uint8_t command, OutgoingCommand& out) const;
+    // IDLE / WRITTEN / READ_PENDING -> READ_PENDING; a pending user write is never replaced.
+    static void MarkChannelRead(std::atomic<int32_t>& state);
+    static void MarkChannelIdle(std::atomic<int32_t>& state);
+    void RequestCardRecords(uint32_t deviceType);
+    void Notify(int64_t code);
+    void ApplyOperatingModeRule(const STATUS_HEADER& header);
+    uint8_t DecodeIdentity(std::span<const uint8_t> payload);
+    uint8_t DecodeMainStatus(std::span<const uint8_t> payload);
+    uint8_t DecodeRelayStatus(std::span<const uint8_t> payload);
+    uint8_t DecodeSensorStatus(std::span<const uint8_t> payload);
+    template <class T> bool Store(T DeviceImage::*member, std::span<const uint8_t> payload, T* copy = nullptr);
+
+    std::atomic<INotifySink*> m_mainFrame{nullptr};
+    CServiceLog& m_log;
+    std::function<void(const DEVICE_CLOCK&)> m_clockHook;
+
+    std::atomic<int32_t> m_identified{0};
+    std::atomic<int32_t> m_serviceAccess{0};
+    std::array<std::atomic<int32_t>, kFlagCount> m_flags{};
+    std::array<std::atomic<int32_t>, kMaxChannels> m_channelSettingsState{};
+    std::array<std::atomic<int32_t>, kMaxChannels> m_channelCalibrationState{};
+
+    mutable std::mutex m_imageMutex; // guards m_image and the outgoing copies
+    DeviceImage m_image;
+    std::array<std::array<uint8_t, sizeof(CALIBRATION_COMMAND)>, kFlagCount> m_outgoing{};
+    std::array<uint16_t, kFlagCount> m_outgoingSize{};
+    std::array<CHANNEL_SETTINGS, kMaxChannels> m_outgoingChannelSettings{};
+    std::array<CHANNEL_CALIBRATION, kMaxChannels> m_outgoingChannelCalibration{};
+};
