@@ -17,7 +17,7 @@ TEST(GasTables, DefaultsOfRange47UseTheFallbackFormula)
     const CHANNEL_SETTINGS s = CGasTables().ChannelDefaults(47);
     EXPECT_EQ(FixedText(s.s_sensorGasName), "Methane");
     EXPECT_EQ(FixedText(s.s_sensorUnitName), "% LEL");
-    EXPECT_EQ(s.s_sensorRange, 100000);
+    EXPECT_EQ(int32_t{s.s_sensorRange}, 100000);
     EXPECT_EQ(s.s_sensorHead, 2);
     EXPECT_EQ(s.s_sensorFormat, 1);
     EXPECT_EQ(s.s_alarm[0].s_setpoint, 10000);
@@ -91,7 +91,7 @@ TEST(GasTables, DefaultsFollowTheGasAndHeadRules)
         s = t.ChannelDefaults(index);
         EXPECT_EQ(s.s_sensorHead, 255);
         EXPECT_EQ(s.s_sensorFormat, 255);
-        EXPECT_EQ(s.s_sensorRange, -1);
+        EXPECT_EQ(int32_t{s.s_sensorRange}, -1);
         EXPECT_EQ(FixedText(s.s_sensorGasName), "");
         EXPECT_EQ(s.s_alarm[2].s_setpoint, 0);
     }
