@@ -1,14 +1,11 @@
 // The generator on this machine's own zones: ICU's Windows key names, the system's tzdata rules.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
+#include "TempDir.h"
 #include "TestProcess.h"
 #include "clock/SystemTimeZoneSource.h"
 #include "clock/TimeZoneTableGenerator.h"
@@ -26,24 +23,6 @@ std::string Lower(std::string s)
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
-
-class CTempDir {
-public:
-    CTempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "olvane-clock-XXXXXX").string();
-        m_path = mkdtemp(pattern.data()) ? pattern : "";
-    }
-    ~CTempDir()
-    {
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path);
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 TEST(SystemTimeZoneSource, ReadsThisMachinesZones)
 {
