@@ -22,7 +22,9 @@ std::optional<Stamp> ParseStamp(const std::string& text)
     for (std::size_t i = 0; i < text.size(); ++i)
         if (kShape[i] == 'd' ? text[i] < '0' || text[i] > '9' : text[i] != kShape[i])
             return std::nullopt;
-    auto number = [&](std::size_t at, std::size_t n) { return static_cast<int>(*CliParseInt(text.substr(at, n))); };
+    auto number = [&](std::size_t at, std::size_t n) {
+        return static_cast<int>(*CliParseInt(text.substr(at, n)));
+    };
     const Stamp s{number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2), number(17, 2)};
     if (s.month < 1 || s.month > 12 || s.day < 1 || s.day > DaysInMonth(s.year, s.month) || s.hour > 23 ||
         s.minute > 59 || s.second > 59)
@@ -30,13 +32,15 @@ std::optional<Stamp> ParseStamp(const std::string& text)
     return s;
 }
 
-std::string FormatStamp(const DATE_TIME& t)
+std::string FormatStamp(const Stamp& s)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.m_year, t.m_month, t.m_day, t.m_hour,
-                  t.m_minute, t.m_second);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", s.year, s.month, s.day, s.hour,
+                  s.minute, s.second);
     return text;
 }
+
+Stamp StampOf(const DATE_TIME& t) { return {t.m_year, t.m_month, t.m_day, t.m_hour, t.m_minute, t.m_second}; }
 
 int TzConvert(CCliArgs& args, const CliGlobals&)
 {
@@ -60,26 +64,23 @@ int TzConvert(CCliArgs& args, const CliGlobals&)
     timeZone.Select(static_cast<int>(*zone));
     const CDateTime fields = CDateTime::FromLocal(stamp->year, stamp->month, stamp->day, stamp->hour,
                                                   stamp->minute, stamp->second);
-    DATE_TIME utc, local;
+    Stamp utc = *stamp, local = *stamp;
     bool daylight = false;
-    bool converted = false;
+    DATE_TIME t;
     if (utcText) {
-        converted = fields.ToLocal(utc) && fields.ToLocal(local, timeZone);
-        daylight = local.m_daylight;
+        if (!fields.ToLocal(t, timeZone))
+            return CliFail(CLI_FAILED, "'" + given + "' is outside the convertible range");
+        local = StampOf(t);
+        daylight = t.m_daylight;
     } else {
-        // The local fields read as this zone's wall time; the echo shows them as given.
-        converted = CDateTime(timeZone.WallToUtc(fields.m_time, &daylight)).ToLocal(utc);
-        local = DATE_TIME{static_cast<uint16_t>(stamp->year), 0, static_cast<uint8_t>(stamp->month),
-                          static_cast<uint8_t>(stamp->day), static_cast<uint8_t>(stamp->hour),
-                          static_cast<uint8_t>(stamp->minute), static_cast<uint8_t>(stamp->second), 0, daylight};
+        if (!CDateTime(timeZone.WallToUtc(fields.m_time, &daylight)).ToLocal(t))
+            return CliFail(CLI_FAILED, "'" + given + "' is outside the convertible range");
+        utc = StampOf(t);
     }
-    if (!converted)
-        return CliFail(CLI_FAILED, "'" + given +
-                                       "' is outside the convertible range, 2000-01-01 00:00:00 to "
-                                       "2100-01-01 07:59:59 UTC");
     if (json)
-        std::printf("{\"zone\":%d,\"utc\":\"%s\",\"local\":\"%s\",\"daylight\":%s}\n", static_cast<int>(*zone),
-                    FormatStamp(utc).c_str(), FormatStamp(local).c_str(), daylight ? "true" : "false");
+        std::printf("{\"zone\":%d,\"utc\":\"%s\",\"local\":\"%s\",\"daylight\":%s}\n",
+                    static_cast<int>(*zone), FormatStamp(utc).c_str(), FormatStamp(local).c_str(),
+                    daylight ? "true" : "false");
     else
         std::printf("%s\n", FormatStamp(utcText ? local : utc).c_str());
     return CLI_OK;
@@ -88,6 +89,8 @@ int TzConvert(CCliArgs& args, const CliGlobals&)
 } // namespace
 
 OLVANE_CLI_COMMAND("tz-convert",
-                   "tz-convert --zone N (--utc \"YYYY-MM-DD HH:MM:SS\" | --local \"YYYY-MM-DD HH:MM:SS\") [--json]"
-                   "   convert between UTC and a board zone's local time",
+                   "tz-convert --zone N (--utc \"YYYY-MM-DD HH:MM:SS\" | --local \"YYYY-MM-DD HH:MM:SS\")"
+                   " [--json]\n"
+                   "      convert between UTC and a board zone's local time (2000-01-01 00:00:00 to"
+                   " 2100-01-01 07:59:59 UTC)",
                    TzConvert);

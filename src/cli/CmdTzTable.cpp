@@ -32,5 +32,7 @@ int TzTable(CCliArgs& args, const CliGlobals&)
 
 } // namespace
 
-OLVANE_CLI_COMMAND("tz-table", "tz-table -o FILE   write the firmware's time-zone table from this machine's zones",
+OLVANE_CLI_COMMAND("tz-table",
+                   "tz-table -o FILE\n"
+                   "      write the firmware's time-zone table, made from this machine's zones",
                    TzTable);

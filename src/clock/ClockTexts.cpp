@@ -7,7 +7,8 @@
 namespace {
 constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr const char* kWeekdays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr const char* kWeekdays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                       "Thursday", "Friday", "Saturday"};
 } // namespace
 
 const char* const kDaylightMonthTexts[13] = {"No Daylight", "January", "February", "March",    "April",
@@ -18,7 +19,10 @@ const char* const kDaylightWeekTexts[6] = {"No Daylight", "First Week",  "Second
 
 const char* MonthAbbreviation(int month) { return month >= 1 && month <= 12 ? kMonths[month - 1] : ""; }
 
-const char* WeekdayName(int dayOfWeek) { return dayOfWeek >= 0 && dayOfWeek <= 6 ? kWeekdays[dayOfWeek] : ""; }
+const char* WeekdayName(int dayOfWeek)
+{
+    return dayOfWeek >= 0 && dayOfWeek <= 6 ? kWeekdays[dayOfWeek] : "";
+}
 
 std::string TimeZoneName(int index)
 {
@@ -36,7 +40,8 @@ std::string FormatTime12Text(const DATE_TIME& t)
 {
     const int hour12 = t.m_hour % 12 == 0 ? 12 : t.m_hour % 12;
     char text[32];
-    std::snprintf(text, sizeof text, "%d:%02d:%02d%s", hour12, t.m_minute, t.m_second, t.m_hour < 12 ? " AM" : " PM");
+    std::snprintf(text, sizeof text, "%d:%02d:%02d%s", hour12, t.m_minute, t.m_second,
+                  t.m_hour < 12 ? " AM" : " PM");
     return text;
 }
 

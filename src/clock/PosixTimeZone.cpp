@@ -38,7 +38,8 @@ public:
     {
         const std::size_t start = m_pos;
         int value = 0;
-        while (m_pos < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_pos])) && m_pos - start < 3)
+        while (m_pos < m_text.size() && m_pos - start < 3 &&
+               std::isdigit(static_cast<unsigned char>(m_text[m_pos])))
             value = value * 10 + (m_text[m_pos++] - '0');
         if (m_pos == start || value > maxValue)
             return std::nullopt;
@@ -82,8 +83,8 @@ public:
         auto day = Number(6);
         if (!day)
             return std::nullopt;
-        POSIX_TRANSITION t{static_cast<uint8_t>(*month), static_cast<uint8_t>(*week), static_cast<uint8_t>(*day),
-                           2 * 3600};
+        POSIX_TRANSITION t{static_cast<uint8_t>(*month), static_cast<uint8_t>(*week),
+                           static_cast<uint8_t>(*day), 2 * 3600};
         if (Take('/')) {
             auto time = Time(167);
             if (!time)
@@ -111,9 +112,11 @@ std::optional<uint64_t> DataBlockSize(const uint8_t* p, unsigned timeSize)
 {
     if (p[0] != 'T' || p[1] != 'Z' || p[2] != 'i' || p[3] != 'f')
         return std::nullopt;
-    const uint64_t isutcnt = BigEndian32(p + 20), isstdcnt = BigEndian32(p + 24), leapcnt = BigEndian32(p + 28),
-                   timecnt = BigEndian32(p + 32), typecnt = BigEndian32(p + 36), charcnt = BigEndian32(p + 40);
-    return timecnt * timeSize + timecnt + typecnt * 6 + charcnt + leapcnt * (timeSize + 4) + isstdcnt + isutcnt;
+    const uint64_t isutcnt = BigEndian32(p + 20), isstdcnt = BigEndian32(p + 24);
+    const uint64_t leapcnt = BigEndian32(p + 28), timecnt = BigEndian32(p + 32);
+    const uint64_t typecnt = BigEndian32(p + 36), charcnt = BigEndian32(p + 40);
+    return timecnt * timeSize + timecnt + typecnt * 6 + charcnt + leapcnt * (timeSize + 4) + isstdcnt +
+           isutcnt;
 }
 
 } // namespace

@@ -91,7 +91,8 @@ CSystemTimeZoneSource::CSystemTimeZoneSource(std::string zoneInfoDir) : m_zoneIn
     }
 }
 
-std::optional<std::string> CSystemTimeZoneSource::ReadFooter(const std::string& zoneId, std::string& reason) const
+std::optional<std::string> CSystemTimeZoneSource::ReadFooter(const std::string& zoneId,
+                                                             std::string& reason) const
 {
     if (!SafeZoneId(zoneId)) {
         reason = "unusable zone name";
@@ -111,7 +112,7 @@ std::optional<std::string> CSystemTimeZoneSource::ReadFooter(const std::string& 
     }
     auto footer = TzifFooter(bytes.data(), size);
     if (!footer || footer->empty()) {
-        reason = footer ? path + " gives no current rule" : path + " is not a TZif file of version 2 or later";
+        reason = path + (footer ? " gives no current rule" : " is not a TZif file of version 2 or later");
         return std::nullopt;
     }
     return footer;

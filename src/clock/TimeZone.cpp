@@ -22,7 +22,10 @@ int64_t TransitionMs(int year, const SYSTEM_TIME_RULE& r)
 }
 
 // Inside [start, end), or, when the period runs across the new year, outside [end, start).
-bool Inside(int64_t v, int64_t start, int64_t end) { return start <= end ? start <= v && v < end : v >= start || v < end; }
+bool Inside(int64_t v, int64_t start, int64_t end)
+{
+    return start <= end ? start <= v && v < end : v >= start || v < end;
+}
 
 bool InRange(int64_t ms) { return BoardTimeInRange(static_cast<BOARD_TIME>(ms)); }
 
@@ -46,7 +49,8 @@ bool HasDaylightSaving(const TIMEZONE_INFO& info)
 }
 
 CTimeZone::CTimeZone()
-    : m_rule{TIMEZONE_DEFAULT, CDateTime::m_timeZoneInfoTable[TIMEZONE_DEFAULT]}, m_cache{kNoYear, false, 0, 0}
+    : m_rule{TIMEZONE_DEFAULT, CDateTime::m_timeZoneInfoTable[TIMEZONE_DEFAULT]},
+      m_cache{kNoYear, false, 0, 0}
 {
 }
 

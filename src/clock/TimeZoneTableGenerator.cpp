@@ -142,8 +142,8 @@ void CTimeZoneTableGenerator::Build(const std::vector<SYSTEM_TIME_ZONE>& zones)
             const std::string name = TableName(z.m_keyName);
             if (name.empty())
                 continue;
-            FULL_TIME_ZONE_INFO info{name,          offset, z.m_standardBias, z.m_daylightBias, z.m_daylightStart,
-                                     z.m_daylightEnd};
+            const FULL_TIME_ZONE_INFO info{name,           offset,           z.m_standardBias,
+                                           z.m_daylightBias, z.m_daylightStart, z.m_daylightEnd};
             // The first zone of a rule names it; later zones of the same offset and rule are dropped.
             bool duplicate = false;
             for (auto it = m_zones.rbegin(); it != m_zones.rend() && it->m_offset == offset; ++it)
