@@ -176,7 +176,7 @@ TEST(TimeZone, TableNamesAgreeWithTheirOffsets)
 {
     for (int i = 0; i < TIMEZONE_TOTAL; ++i) {
         const int bias = CDateTime::m_timeZoneInfoTable[i].m_bias;
-        char prefix[8];
+        char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%c%d ", bias < 0 ? '-' : '+', std::abs(bias) / 60);
         EXPECT_EQ(std::string(CDateTime::m_timeZoneStrings[i]).rfind(prefix, 0), 0u) << i;
         if (i > 0) {
