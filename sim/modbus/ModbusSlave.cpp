@@ -94,6 +94,7 @@ void CModbusSlave::Stop()
     for (Client& c : m_clients)
         ::close(c.fd);
     m_clients.clear();
+    m_openConnections = 0;
     if (m_listenFd >= 0)
         ::close(m_listenFd);
     m_listenFd = -1;
@@ -146,6 +147,7 @@ void CModbusSlave::Run()
             if (fds[i].revents)
                 ServeTcp(m_clients[i - 2]);
         std::erase_if(m_clients, [](const Client& c) { return c.fd < 0; });
+        m_openConnections = static_cast<int>(m_clients.size());
     }
 }
 

@@ -47,7 +47,9 @@ public:
 
     void SetFault(ModbusSimFault fault, int parameter = 0);
     std::vector<MODBUS_SIM_FRAME> Frames() const;
+    // Connections accepted so far, and those still open.
     int TcpConnections() const { return m_connections.load(); }
+    int OpenConnections() const { return m_openConnections.load(); }
 
 private:
     struct Client {
@@ -74,6 +76,7 @@ private:
     std::vector<Client> m_clients;
     std::thread m_thread;
     std::atomic<int> m_connections{0};
+    std::atomic<int> m_openConnections{0};
 
     mutable std::mutex m_mutex; // guards the fault and the frame log
     ModbusSimFault m_fault = ModbusSimFault::None;

@@ -12,10 +12,9 @@ int CModbusMaster::Transact(const MODBUS_REQUEST& request)
         return m_status;
     }
     m_link->Purge();
-    if (m_link->Write(request.m_bytes, static_cast<int>(request.m_length)) != static_cast<int>(request.m_length)) {
-        m_status = MODBUS_TIMED_OUT;
-        return m_status;
-    }
+    // A failed write is not judged here: the wait below ends at once on a dead link and
+    // marks it for reopening, or times out.
+    m_link->Write(request.m_bytes, static_cast<int>(request.m_length));
 
     const auto deadline = CModbusCommunications::Clock::now()
         + (m_link->IsTcp() ? kTcpWait + kTcpReceiveTimeout : kRtuReplyLimit);

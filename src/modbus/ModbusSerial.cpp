@@ -1,5 +1,7 @@
 #include "modbus/ModbusSerial.h"
 
+#include <poll.h>
+
 uint32_t ModbusBaudRate(uint8_t baudIndex)
 {
     switch (baudIndex) {
@@ -54,7 +56,10 @@ int CModbusSerial::Read(uint8_t* buffer, int length)
     if (!m_port.IsOpen())
         return -1;
     const ssize_t n = m_port.Read({buffer, static_cast<std::size_t>(length)});
-    if (n < 0) {
+    // A port that reads as empty while it reports a hang-up is gone (an unplugged adapter, a
+    // closed pseudo-terminal): it must be opened again.
+    pollfd p{m_port.Fd(), POLLIN, 0};
+    if (n < 0 || (n == 0 && ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)))) {
         m_status = MODBUS_LINK_READ_FAILED;
         return -1;
     }
