@@ -19,20 +19,36 @@ std::string CModbusMonitor::Open(const MODBUS_LINK_CONFIG& config)
     m_group = 0;
     m_master.SetSlaveAddress(config.m_slaveAddress);
     EmptyTables();
+    m_device = nullptr;
     if (config.m_kind == MODBUS_LINK_TCP) {
         m_tcp.SetPeer(config.m_host, config.m_port);
+        m_device = config.m_device;
         m_link = &m_tcp;
     } else {
         m_serial.SetSettings(config.m_serial);
         m_link = &m_serial;
     }
     m_master.SetLink(m_link);
-    if (m_link->Open() == MODBUS_LINK_OK)
+    if (OpenLink() == MODBUS_LINK_OK)
         return {};
     return m_link->IsTcp() ? kModbusTcpOpenErrorText : kModbusSerialOpenErrorText;
 }
 
-bool CModbusMonitor::Reopen() { return m_link && m_link->Reopen() == MODBUS_LINK_OK; }
+int CModbusMonitor::OpenLink()
+{
+    if (m_device) {
+        // The board may have been given another address since the last open.
+        std::string host = FetchModbusBoardAddress(*m_device, kModbusDiagnosticsLimit);
+        if (host.empty()) {
+            m_link->Close();
+            return MODBUS_LINK_ADDRESS_NOT_RESOLVED;
+        }
+        m_tcp.SetPeer(std::move(host), m_tcp.Port());
+    }
+    return m_link->Reopen();
+}
+
+bool CModbusMonitor::Reopen() { return m_link && OpenLink() == MODBUS_LINK_OK; }
 
 void CModbusMonitor::Close()
 {

@@ -4,6 +4,7 @@
 // Single-threaded; CModbusPoller runs it on a worker thread for the view, the CLI runs it
 // directly.
 #include <array>
+#include <chrono>
 #include <string>
 
 #include "modbus/ModbusMaster.h"
@@ -15,7 +16,10 @@
 struct MODBUS_LINK_CONFIG {
     int m_kind = kModbusDefaultLinkKind; // ModbusLinkKind
     MODBUS_SERIAL_SETTINGS m_serial;
-    std::string m_host; // TCP: the board's address
+    // TCP: the board's address; with m_device set it is fetched afresh from the board's
+    // diagnostics on every open instead.
+    std::string m_host;
+    CDevice* m_device = nullptr;
     uint16_t m_port = kModbusTcpPort;
     uint8_t m_slaveAddress = 1;
 };
@@ -28,6 +32,9 @@ struct MODBUS_VIEW_STATE {
     int m_transactions = 0;
     int m_errors = 0;
 };
+
+// How long an open waits for the board's diagnostics.
+inline constexpr std::chrono::milliseconds kModbusDiagnosticsLimit{2000};
 
 inline constexpr char kModbusNoConnectionText[] = "No Serial Connection";
 inline constexpr char kModbusTcpOpenErrorText[] = "Error opening Ethernet connection. Please check Ethernet cable and settings.";
@@ -59,6 +66,9 @@ public:
 
 private:
     void EmptyTables();
+    int OpenLink();
+
+    CDevice* m_device = nullptr;
 
     CModbusSerial m_serial;
     CModbusTCP m_tcp;

@@ -1,6 +1,9 @@
 #include "modbus/ModbusSettings.h"
 
+#include <thread>
+
 #include "modbus/ModbusSerial.h"
+#include "protocol/Device.h"
 
 int ModbusPortNumberFromText(std::string_view text)
 {
@@ -31,4 +34,16 @@ std::string ModbusBoardAddress(const MAIN_DIAGNOSTICS& diagnostics)
 {
     const uint8_t* a = diagnostics.m_ipAddress;
     return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
+}
+
+std::string FetchModbusBoardAddress(CDevice& device, std::chrono::milliseconds limit)
+{
+    device.RequestRead(CMD_READ_MAIN_DIAGNOSTICS);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (device.IsPending(CMD_READ_MAIN_DIAGNOSTICS)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return ModbusBoardAddress(device.Read(&DeviceImage::mainDiagnostics));
 }

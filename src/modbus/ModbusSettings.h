@@ -1,11 +1,14 @@
 #pragma once
 // The monitor's own settings (section "Global" of the settings file) and the texts of the
 // settings dialog that are not widgets.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "protocol/Records.h"
+
+class CDevice;
 
 inline constexpr char kModbusSerialOrEthernetKey[] = "ModbusSerialOrEthernet";
 inline constexpr char kModbusPortKey[] = "ModbusPort";
@@ -28,3 +31,8 @@ std::string ModbusParityText(uint8_t parity);
 std::string ModbusSlaveAddressText(uint8_t address);
 // The board's IP address from its diagnostics, "%d.%d.%d.%d".
 std::string ModbusBoardAddress(const MAIN_DIAGNOSTICS& diagnostics);
+
+// Asks the device protocol for fresh diagnostics and returns the board's address from them,
+// waiting for the communication thread at most `limit`; empty when the read did not complete
+// (no board, or a link that has stopped).
+std::string FetchModbusBoardAddress(CDevice& device, std::chrono::milliseconds limit);

@@ -13,6 +13,7 @@ public:
 
     // The board's address, as the device image's diagnostics name it, or a host name.
     void SetPeer(std::string host, uint16_t port = kModbusTcpPort);
+    uint16_t Port() const { return m_port; }
 
     int Open() override;
     void Close() override;
