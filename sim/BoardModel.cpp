@@ -47,9 +47,10 @@ CBoardModel::CBoardModel(BoardKind kind, TimePoint now, bool clockSet, int64_t w
     SetClockSet(clockSet, now, wallClockMs);
     m_identity.m_bootTime = static_cast<uint64_t>(ClockMs(now));
     m_identity.m_shutdownTime = clockSet ? m_identity.m_bootTime - 3 * 3600 * 1000ULL : 0;
-    const OPERATING_MODE idle = RunningOperatingMode();
-    m_operatingMode = idle;
-    m_memoryTestResult = {};
+    m_operatingMode = RunningOperatingMode();
+    // The memory test dialog learns the board's test memory from the first result it reads.
+    const uint32_t memory[3] = {0, MemoryStart(), MemorySize()};
+    std::memcpy(m_memoryTestResult.data(), memory, sizeof memory);
     RegisterCommands();
 }
 
@@ -327,8 +328,8 @@ BoardAnswer CBoardModel::MemoryTest(std::span<const uint8_t> payload)
     const uint32_t end = FromBytes<uint32_t>(payload.subspan(4, 4));
     const uint32_t iterations = FromBytes<uint32_t>(payload.subspan(12, 4));
     const uint8_t type = payload[16];
-    const uint32_t memoryStart = m_kind == BoardKind::Main ? 0xC0000000u : 0x20000000u;
-    const uint32_t memorySize = m_kind == BoardKind::Main ? 0x02000000u : 0x00010000u;
+    const uint32_t memoryStart = MemoryStart();
+    const uint32_t memorySize = MemorySize();
     if (type > 3 || payload[17] > 1 || payload[18] > 2 || end < start || start < memoryStart ||
         end - memoryStart >= memorySize)
         return ErrorAnswer(CMD_MEMORY_TEST, BOARD_ERROR_INVALID_DATA);
@@ -529,11 +530,17 @@ uint8_t CBoardModel::Leds() const
     return static_cast<uint8_t>(0x01 | (m_errorFlags ? 0x02 : 0) | 0x04);
 }
 
-const CHANNEL_SETTINGS& CBoardModel::ChannelSettings(int channel) const
+std::span<const uint8_t> CBoardModel::StoredValue(uint8_t readCommand) const
 {
-    const std::span<const uint8_t> bytes =
-        const_cast<CBoardModel*>(this)->StoredRecord(static_cast<uint8_t>(CMD_READ_CHANNEL_SETTINGS + channel));
-    return *reinterpret_cast<const CHANNEL_SETTINGS*>(bytes.data());
+    auto it = m_stored.find(readCommand);
+    if (it == m_stored.end())
+        return {};
+    return it->second.value;
+}
+
+CHANNEL_SETTINGS CBoardModel::ChannelSettings(int channel) const
+{
+    return FromBytes<CHANNEL_SETTINGS>(StoredValue(static_cast<uint8_t>(CMD_READ_CHANNEL_SETTINGS + channel)));
 }
 
 int32_t CBoardModel::Reading(int channel, TimePoint now) const
@@ -551,7 +558,7 @@ int32_t CBoardModel::Reading(int channel, TimePoint now) const
 CHANNEL_STATUS CBoardModel::ChannelStatus(int channel, TimePoint now) const
 {
     const ChannelContent& c = m_channels[channel];
-    const CHANNEL_SETTINGS& s = ChannelSettings(channel);
+    const CHANNEL_SETTINGS s = ChannelSettings(channel);
     CHANNEL_STATUS st{};
     uint8_t state = c.liveState;
     if (s.s_channelState == 0)
@@ -570,7 +577,7 @@ CHANNEL_STATUS CBoardModel::ChannelStatus(int channel, TimePoint now) const
     st.m_reading = measuring ? Reading(channel, now) : kScaledNoValue;
     st.m_calibrationReading = st.m_reading;
     if (measuring) {
-        const int32_t range = std::max(s.s_sensorRange, 1);
+        const int32_t range = s.s_sensorRange > 0 ? s.s_sensorRange : 1;
         const auto adc = static_cast<uint16_t>(std::clamp<int64_t>(
             6500 + static_cast<int64_t>(st.m_reading) * 16000 / range, 0, 65535));
         st.m_adc = adc;
@@ -697,8 +704,7 @@ BoardAnswer CBoardModel::MainDiagnostics(TimePoint now) const
         if (slots[slot] == CARD_SLOT_RELAY)
             d.m_systemRelaysPresent |= uint64_t{0xFF} << (slot * 8);
     }
-    const auto config = FromBytes<MAIN_CONFIGURATION>(
-        const_cast<CBoardModel*>(this)->StoredRecord(CMD_READ_MAIN_CONFIGURATION));
+    const auto config = FromBytes<MAIN_CONFIGURATION>(StoredValue(CMD_READ_MAIN_CONFIGURATION));
     d.m_networkMode = (config.m_configurationFlags & 0x0004) ? 1 : 2;
     d.m_backlightLevel = 80;
     d.m_speakerVolume = 50;

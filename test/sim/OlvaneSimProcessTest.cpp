@@ -138,9 +138,9 @@ TEST(OlvaneSimProcess, MainBoardIdentityOverItsSocketThenACleanEnd)
     std::remove(trace.c_str());
 }
 
-TEST(OlvaneSimProcess, CardPrintsItsPtyAndTakesFaultsFromTheCommandLine)
+TEST(OlvaneSimProcess, CardPrintsItsPtyAndTakesFaultsAndOptionsFromTheCommandLine)
 {
-    CSimProcess sim({"--kind", "relay", "--fault", "error:6@cmd=21", "--clock-unset"});
+    CSimProcess sim({"--kind", "relay", "--fault", "error:6@cmd=25", "--clock-unset", "--test-state-delay", "never"});
     const std::string pty = sim.ReadLine();
     ASSERT_EQ(pty.rfind("/dev/pts/", 0), 0u) << pty;
     CCardClient pc(pty);
@@ -148,7 +148,13 @@ TEST(OlvaneSimProcess, CardPrintsItsPtyAndTakesFaultsFromTheCommandLine)
     const auto id = RecordFrom<DEVICE_IDENTITY>(pc.Record(CMD_READ_IDENTITY));
     EXPECT_EQ(id.m_deviceType, DEVICE_TYPE_RELAY);
     EXPECT_EQ(id.m_identityFlags & 1, 0) << "--clock-unset";
-    EXPECT_EQ(pc.Exchange(CMD_READ_RELAY_STATUS), EncodeFrame(RSP_ERROR, std::vector<uint8_t>{CMD_READ_RELAY_STATUS, 6}));
+    EXPECT_EQ(pc.Exchange(CMD_READ_RELAY_CONFIGURATION),
+              EncodeFrame(RSP_ERROR, std::vector<uint8_t>{CMD_READ_RELAY_CONFIGURATION, 6}));
+    const uint32_t leds = TEST_MODE_LEDS;
+    EXPECT_EQ(pc.Record(CMD_SET_TEST_MODE, RecordBytes(leds)), std::vector<uint8_t>{CMD_SET_TEST_MODE});
+    EXPECT_FALSE(WaitUntil([&] { return RecordFrom<RELAY_STATUS>(pc.Record(CMD_READ_RELAY_STATUS)).m_header.m_testState != 0; },
+                           300))
+        << "--test-state-delay never";
     EXPECT_EQ(sim.End(SIGINT), 0);
 }
 
