@@ -22,24 +22,11 @@ std::unique_ptr<CSimulatedBoard> StartBoard(BoardKind kind, SimulatedBoardOption
     return board;
 }
 
-std::vector<uint8_t> U32(uint32_t v) { return RecordBytes(v); }
-
-std::vector<uint8_t> ClockPayload(uint8_t mode, int64_t time, int32_t zone, TIMEZONE_INFO rule = {})
-{
-    DEVICE_CLOCK c{};
-    c.m_time = time;
-    c.m_timeZoneIndex = zone;
-    c.m_timeZone = rule;
-    c.m_setMode = mode;
-    return RecordBytes(c);
-}
-
 template <class Status> Status CardStatus(CCardClient& pc, uint8_t command)
 {
     return RecordFrom<Status>(pc.Record(command));
 }
 
-constexpr int64_t k2024 = 1717200000000LL; // 2024-06-01 00:00 UTC
 
 } // namespace
 
@@ -149,7 +136,7 @@ TEST(BoardBehaviour, TestStateFollowsTheRequestAfterItsDelayOrNever)
 
     board->Edit([](CBoardModel& m) { m.SetTestStateDelay(150ms); });
     const auto sent = std::chrono::steady_clock::now();
-    ASSERT_EQ(pc.Record(CMD_SET_TEST_MODE, U32(TEST_MODE_LEDS)), std::vector<uint8_t>{CMD_SET_TEST_MODE});
+    ASSERT_EQ(pc.Record(CMD_SET_TEST_MODE, U32Payload(TEST_MODE_LEDS)), std::vector<uint8_t>{CMD_SET_TEST_MODE});
     EXPECT_EQ(CardStatus<RELAY_STATUS>(pc, CMD_READ_RELAY_STATUS).m_header.m_testState, 0);
     ASSERT_TRUE(WaitUntil([&] { return CardStatus<RELAY_STATUS>(pc, CMD_READ_RELAY_STATUS).m_header.m_testState == 2; }));
     EXPECT_GE(std::chrono::steady_clock::now() - sent, 150ms);
@@ -157,17 +144,17 @@ TEST(BoardBehaviour, TestStateFollowsTheRequestAfterItsDelayOrNever)
     EXPECT_EQ(header.m_runState, RUN_STATE_TESTING);
 
     // In the LED test the status shows the LEDs the PC set.
-    pc.Record(CMD_SET_LEDS, U32(0x02));
+    pc.Record(CMD_SET_LEDS, U32Payload(0x02));
     EXPECT_EQ(CardStatus<RELAY_STATUS>(pc, CMD_READ_RELAY_STATUS).m_leds, 0x02);
 
     board->Edit([](CBoardModel& m) { m.SetTestStateDelay(0ms); });
-    pc.Record(CMD_SET_TEST_MODE, U32(TEST_MODE_NONE));
+    pc.Record(CMD_SET_TEST_MODE, U32Payload(TEST_MODE_NONE));
     header = CardStatus<RELAY_STATUS>(pc, CMD_READ_RELAY_STATUS).m_header;
     EXPECT_EQ(header.m_testState, 0);
     EXPECT_EQ(header.m_runState, RUN_STATE_RUNNING) << "back to the mode it ran in";
 
     board->Edit([](CBoardModel& m) { m.SetTestStateDelay(std::nullopt); });
-    pc.Record(CMD_SET_TEST_MODE, U32(TEST_MODE_RELAYS));
+    pc.Record(CMD_SET_TEST_MODE, U32Payload(TEST_MODE_RELAYS));
     EXPECT_FALSE(WaitUntil([&] { return CardStatus<RELAY_STATUS>(pc, CMD_READ_RELAY_STATUS).m_header.m_testState != 0; }, 300))
         << "a board that never enters the test mode";
 }
@@ -180,7 +167,7 @@ TEST(BoardBehaviour, RebootGivesARestartReportUntilTheIdentityIsRead)
     EXPECT_EQ(CardStatus<RELAY_STATUS>(pc, CMD_READ_RELAY_STATUS).m_statusFlags & STATUS_FLAG_RESTARTED, 0);
     pc.Record(CMD_SET_OPERATING_MODE, RecordBytes(RunningOperatingMode()));
 
-    EXPECT_EQ(pc.Record(CMD_DEVICE_ACTION, U32(DEVICE_ACTION_REBOOT)), std::vector<uint8_t>{CMD_DEVICE_ACTION});
+    EXPECT_EQ(pc.Record(CMD_DEVICE_ACTION, U32Payload(DEVICE_ACTION_REBOOT)), std::vector<uint8_t>{CMD_DEVICE_ACTION});
     EXPECT_TRUE(pc.Exchange(CMD_READ_RELAY_STATUS, {}, 100).empty()) << "silent while it reboots";
     ASSERT_TRUE(WaitUntil([&] { return !pc.Exchange(CMD_READ_RELAY_STATUS, {}, 100).empty(); }));
     const RELAY_STATUS s = CardStatus<RELAY_STATUS>(pc, CMD_READ_RELAY_STATUS);
@@ -202,7 +189,7 @@ TEST(BoardBehaviour, MainBoardRebootStopsThePushesThenReportsTheRestart)
     uint8_t type = 0;
     pc.Exchange(CMD_READ_IDENTITY, {}, type);
     EXPECT_EQ(RecordFrom<MAIN_STATUS>(pc.NextStatus()).m_statusFlags & STATUS_FLAG_RESTARTED, 0);
-    pc.Exchange(CMD_DEVICE_ACTION, U32(DEVICE_ACTION_REBOOT), type);
+    pc.Exchange(CMD_DEVICE_ACTION, U32Payload(DEVICE_ACTION_REBOOT), type);
     EXPECT_EQ(type, RSP_ACK);
     // Pushes already on their way may come first; the restart report follows a gap.
     auto last = std::chrono::steady_clock::now();
@@ -246,15 +233,15 @@ TEST(BoardBehaviour, UnsetClockStandsStillUntilSetThenTicks)
     const auto unset = RecordFrom<DEVICE_CLOCK>(pc.Record(CMD_READ_CLOCK));
     EXPECT_EQ(unset.m_time, 946684800000LL);
 
-    ASSERT_EQ(pc.Record(CMD_SET_CLOCK, ClockPayload(CLOCK_SET_TIME, k2024, 0)), std::vector<uint8_t>{CMD_SET_CLOCK});
+    ASSERT_EQ(pc.Record(CMD_SET_CLOCK, ClockPayload(CLOCK_SET_TIME, k2024Ms, 0)), std::vector<uint8_t>{CMD_SET_CLOCK});
     const auto set = std::chrono::steady_clock::now();
     EXPECT_NE(RecordFrom<DEVICE_IDENTITY>(pc.Record(CMD_READ_IDENTITY)).m_identityFlags & 1, 0);
     EXPECT_EQ(CardStatus<SENSOR_STATUS>(pc, CMD_READ_SENSOR_STATUS).m_statusFlags & STATUS_FLAG_CLOCK_NOT_SET, 0);
     std::this_thread::sleep_for(200ms);
     const auto ticked = RecordFrom<DEVICE_CLOCK>(pc.Record(CMD_READ_CLOCK));
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - set);
-    EXPECT_GE(ticked.m_time, k2024 + 200);
-    EXPECT_LE(ticked.m_time, k2024 + elapsed.count());
+    EXPECT_GE(ticked.m_time, k2024Ms + 200);
+    EXPECT_LE(ticked.m_time, k2024Ms + elapsed.count());
 }
 
 TEST(BoardBehaviour, ClockZoneIndexAndCustomRuleAreKept)
@@ -294,12 +281,12 @@ TEST(BoardBehaviour, DefaultsActionsRestoreTheirRecordsAndFlagThem)
     pc.Record(CMD_READ_RELAY_CONFIGURATION);
     pc.Record(CMD_READ_RELAY_HARDWARE_SETTINGS);
 
-    pc.Record(CMD_DEVICE_ACTION, U32(DEVICE_ACTION_CONFIGURATION_DEFAULTS));
+    pc.Record(CMD_DEVICE_ACTION, U32Payload(DEVICE_ACTION_CONFIGURATION_DEFAULTS));
     EXPECT_EQ(CardStatus<RELAY_STATUS>(pc, CMD_READ_RELAY_STATUS).m_changedFlags, 0x01);
     EXPECT_EQ(pc.Record(CMD_READ_RELAY_CONFIGURATION), factoryConfig);
     EXPECT_EQ(pc.Record(CMD_READ_RELAY_HARDWARE_SETTINGS), std::vector<uint8_t>(60, 0)) << "hardware settings kept";
 
-    pc.Record(CMD_DEVICE_ACTION, U32(DEVICE_ACTION_HARDWARE_DEFAULTS));
+    pc.Record(CMD_DEVICE_ACTION, U32Payload(DEVICE_ACTION_HARDWARE_DEFAULTS));
     EXPECT_EQ(CardStatus<RELAY_STATUS>(pc, CMD_READ_RELAY_STATUS).m_changedFlags, 0x02);
     EXPECT_EQ(pc.Record(CMD_READ_RELAY_HARDWARE_SETTINGS), factoryHardware);
 }
@@ -320,7 +307,7 @@ TEST(BoardBehaviour, ServiceAccessAndErrorBitsFollowTheScript)
     EXPECT_EQ(status.m_errorFlags, 0x0802);
     EXPECT_NE(status.m_leds & 0x02, 0) << "the Error LED is lit";
     uint8_t type = 0;
-    pc.Exchange(CMD_ALARM_ACTION, U32(ALARM_ACTION_CLEAR_ERRORS), type);
+    pc.Exchange(CMD_ALARM_ACTION, U32Payload(ALARM_ACTION_CLEAR_ERRORS), type);
     pc.NextStatus();
     EXPECT_EQ(RecordFrom<MAIN_STATUS>(pc.NextStatus()).m_errorFlags, 0);
 }
@@ -328,7 +315,7 @@ TEST(BoardBehaviour, ServiceAccessAndErrorBitsFollowTheScript)
 TEST(BoardBehaviour, GasReadingsMoveALittleAndTheSameWayEveryRun)
 {
     const auto t0 = CBoardModel::Clock::now();
-    CBoardModel a(BoardKind::Main, t0, true, k2024), b(BoardKind::Main, t0, true, k2024);
+    CBoardModel a(BoardKind::Main, t0, true, k2024Ms), b(BoardKind::Main, t0, true, k2024Ms);
     bool moved = false;
     for (int second = 0; second < 10; ++second) {
         const auto t = t0 + std::chrono::seconds(second);
@@ -351,7 +338,7 @@ TEST(BoardBehaviour, GasReadingsMoveALittleAndTheSameWayEveryRun)
 TEST(BoardBehaviour, MainBoardContentCoversSlotsGasesFormatsAndStates)
 {
     const auto t0 = CBoardModel::Clock::now();
-    CBoardModel m(BoardKind::Main, t0, true, k2024);
+    CBoardModel m(BoardKind::Main, t0, true, k2024Ms);
     const auto d = RecordFrom<MAIN_DIAGNOSTICS>(m.Handle(CMD_READ_MAIN_DIAGNOSTICS, {}, t0).record);
     EXPECT_EQ(std::vector<uint8_t>(d.m_cardSlotTypes, d.m_cardSlotTypes + 8),
               (std::vector<uint8_t>{1, 1, 2, 1, 0, 1, 2, 0}));

@@ -24,17 +24,6 @@ struct CardFixture {
     }
 };
 
-std::vector<uint8_t> U32(uint32_t v) { return RecordBytes(v); }
-
-std::vector<uint8_t> ClockPayload(uint8_t mode, int64_t time, int32_t zone)
-{
-    DEVICE_CLOCK c{};
-    c.m_time = time;
-    c.m_timeZoneIndex = zone;
-    c.m_setMode = mode;
-    return RecordBytes(c);
-}
-
 std::vector<uint8_t> MemoryTestPayload(uint32_t start, uint32_t end, uint32_t iterations)
 {
     std::vector<uint8_t> p(19, 0);
@@ -45,17 +34,9 @@ std::vector<uint8_t> MemoryTestPayload(uint32_t start, uint32_t end, uint32_t it
     return p;
 }
 
-struct Row {
-    uint8_t command;
-    std::vector<uint8_t> payload;
-    uint8_t type;        // expected response type
-    std::size_t size;    // expected record size
-    uint8_t errorCode = 0; // for RSP_ERROR
-};
-
-void ExpectAnswers(CCardClient& pc, const std::vector<Row>& rows)
+void ExpectAnswers(CCardClient& pc, const std::vector<AnswerRow>& rows)
 {
-    for (const Row& row : rows) {
+    for (const AnswerRow& row : rows) {
         const std::vector<uint8_t> frame = pc.Exchange(row.command, row.payload);
         ASSERT_GE(frame.size(), kFrameHeaderSize) << "no answer to command " << int(row.command);
         FrameHeader h;
@@ -71,11 +52,6 @@ void ExpectAnswers(CCardClient& pc, const std::vector<Row>& rows)
     }
 }
 
-Row Ack(uint8_t command, std::vector<uint8_t> payload) { return {command, std::move(payload), RSP_ACK, 1}; }
-Row Read(uint8_t command, uint8_t type, std::size_t size) { return {command, {}, type, size}; }
-Row Refused(uint8_t command, std::vector<uint8_t> payload, uint8_t code) { return {command, std::move(payload), RSP_ERROR, 2, code}; }
-
-constexpr int64_t k2024 = 1717200000000LL; // 2024-06-01 00:00 UTC
 
 } // namespace
 
@@ -104,32 +80,32 @@ TEST(CardConformance, RelayCardAnswersEveryCommandOfItsKind)
     CardFixture relay(BoardKind::Relay);
     ASSERT_TRUE(relay.pc && relay.pc->IsOpen());
     ExpectAnswers(*relay.pc, {
-        Read(CMD_READ_IDENTITY, RSP_IDENTITY, 120),
-        Ack(CMD_DEVICE_ACTION, U32(DEVICE_ACTION_RESET_PASSWORD)),
-        Ack(CMD_SET_TEST_MODE, U32(TEST_MODE_RELAYS)),
-        Read(CMD_READ_CLOCK, RSP_CLOCK, 33),
-        Ack(CMD_SET_CLOCK, ClockPayload(CLOCK_SET_TIME, k2024, 0)),
-        Ack(CMD_SET_MCU_PINS, std::vector<uint8_t>(8, 0)),
-        Ack(CMD_SET_LEDS, U32(7)),
-        Ack(CMD_SET_RELAYS, U32(0x05)),
-        Ack(CMD_SET_OPERATING_MODE, RecordBytes(RunningOperatingMode())),
-        Read(CMD_READ_RELAY_STATUS, RSP_RELAY_STATUS, 62),
-        Read(CMD_READ_RELAY_CONFIGURATION, RSP_RELAY_CONFIGURATION, 60),
-        Ack(CMD_WRITE_RELAY_CONFIGURATION, std::vector<uint8_t>(60, 0)),
-        Read(CMD_READ_RELAY_HARDWARE_SETTINGS, RSP_RELAY_HARDWARE_SETTINGS, 60),
-        Ack(CMD_WRITE_RELAY_HARDWARE_SETTINGS, std::vector<uint8_t>(60, 0)),
-        Ack(CMD_MEMORY_TEST, MemoryTestPayload(0x20000000, 0x20000FFF, 3)),
-        Read(CMD_READ_MEMORY_TEST_RESULT, RSP_MEMORY_TEST_RESULT, 44),
-        Ack(CMD_ALARM_ACTION, U32(ALARM_ACTION_CLEAR_ERRORS)),
+        ReadRow(CMD_READ_IDENTITY, RSP_IDENTITY, 120),
+        AckRow(CMD_DEVICE_ACTION, U32Payload(DEVICE_ACTION_RESET_PASSWORD)),
+        AckRow(CMD_SET_TEST_MODE, U32Payload(TEST_MODE_RELAYS)),
+        ReadRow(CMD_READ_CLOCK, RSP_CLOCK, 33),
+        AckRow(CMD_SET_CLOCK, ClockPayload(CLOCK_SET_TIME, k2024Ms, 0)),
+        AckRow(CMD_SET_MCU_PINS, std::vector<uint8_t>(8, 0)),
+        AckRow(CMD_SET_LEDS, U32Payload(7)),
+        AckRow(CMD_SET_RELAYS, U32Payload(0x05)),
+        AckRow(CMD_SET_OPERATING_MODE, RecordBytes(RunningOperatingMode())),
+        ReadRow(CMD_READ_RELAY_STATUS, RSP_RELAY_STATUS, 62),
+        ReadRow(CMD_READ_RELAY_CONFIGURATION, RSP_RELAY_CONFIGURATION, 60),
+        AckRow(CMD_WRITE_RELAY_CONFIGURATION, std::vector<uint8_t>(60, 0)),
+        ReadRow(CMD_READ_RELAY_HARDWARE_SETTINGS, RSP_RELAY_HARDWARE_SETTINGS, 60),
+        AckRow(CMD_WRITE_RELAY_HARDWARE_SETTINGS, std::vector<uint8_t>(60, 0)),
+        AckRow(CMD_MEMORY_TEST, MemoryTestPayload(0x20000000, 0x20000FFF, 3)),
+        ReadRow(CMD_READ_MEMORY_TEST_RESULT, RSP_MEMORY_TEST_RESULT, 44),
+        AckRow(CMD_ALARM_ACTION, U32Payload(ALARM_ACTION_CLEAR_ERRORS)),
         // what a relay card does not have
-        Refused(CMD_READ_SENSOR_STATUS, {}, 1),
-        Refused(CMD_READ_MAIN_CONFIGURATION, {}, 1),
-        Refused(CMD_READ_420_INPUT_CALIBRATION, {}, 1),
-        Refused(CMD_READ_CHANNEL_SETTINGS, {}, 1),
-        Refused(CMD_SET_TEST_MODE, U32(TEST_MODE_HARDWARE), 5),
-        Refused(CMD_DEVICE_ACTION, U32(9), 5),
-        Refused(CMD_SET_CLOCK, ClockPayload(7, k2024, 0), 2),
-        Refused(CMD_READ_RELAY_STATUS, {0x00}, 4),
+        RefusedRow(CMD_READ_SENSOR_STATUS, {}, 1),
+        RefusedRow(CMD_READ_MAIN_CONFIGURATION, {}, 1),
+        RefusedRow(CMD_READ_420_INPUT_CALIBRATION, {}, 1),
+        RefusedRow(CMD_READ_CHANNEL_SETTINGS, {}, 1),
+        RefusedRow(CMD_SET_TEST_MODE, U32Payload(TEST_MODE_HARDWARE), 5),
+        RefusedRow(CMD_DEVICE_ACTION, U32Payload(9), 5),
+        RefusedRow(CMD_SET_CLOCK, ClockPayload(7, k2024Ms, 0), 2),
+        RefusedRow(CMD_READ_RELAY_STATUS, {0x00}, 4),
     });
 }
 
@@ -140,45 +116,45 @@ TEST(CardConformance, SensorCardAnswersEveryCommandOfItsKind)
     std::vector<uint8_t> defaultsRequest(64, 0);
     defaultsRequest[0] = 1;
     defaultsRequest[2] = 0;
-    std::vector<Row> rows = {
-        Read(CMD_READ_IDENTITY, RSP_IDENTITY, 120),
-        Ack(CMD_SET_TEST_MODE, U32(TEST_MODE_HARDWARE)),
-        Read(CMD_READ_CLOCK, RSP_CLOCK, 33),
-        Ack(CMD_SET_CLOCK, ClockPayload(CLOCK_SET_TIME_ZONE, 0, 31)),
-        Ack(CMD_SET_MCU_PINS, std::vector<uint8_t>(8, 0)),
-        Ack(CMD_SET_LEDS, U32(0)),
-        Ack(CMD_SET_OPERATING_MODE, RecordBytes(SetupOperatingMode(true))),
-        Read(CMD_READ_SENSOR_STATUS, RSP_SENSOR_STATUS, 192),
-        Read(CMD_READ_SENSOR_CONFIGURATION, RSP_SENSOR_CONFIGURATION, 128),
-        Ack(CMD_WRITE_SENSOR_CONFIGURATION, std::vector<uint8_t>(128, 0)),
-        Read(CMD_READ_SENSOR_HARDWARE_SETTINGS, RSP_SENSOR_HARDWARE_SETTINGS, 64),
-        Ack(CMD_WRITE_SENSOR_HARDWARE_SETTINGS, std::vector<uint8_t>(64, 0)),
-        Read(CMD_READ_SENSOR_READINGS, RSP_SENSOR_READINGS, 88),
-        Ack(CMD_SENSOR_TEST, std::vector<uint8_t>(16, 0)),
-        Ack(CMD_CALIBRATE, std::vector<uint8_t>(172, 0)),
-        Read(CMD_READ_420_INPUT_CALIBRATION, RSP_420_INPUT_CALIBRATION, 16),
-        Ack(CMD_WRITE_420_INPUT_CALIBRATION, std::vector<uint8_t>(16, 0)),
-        Read(CMD_READ_420_OUTPUT_CALIBRATION, RSP_420_OUTPUT_CALIBRATION, 16),
-        Ack(CMD_WRITE_420_OUTPUT_CALIBRATION, std::vector<uint8_t>(16, 0)),
-        Read(CMD_READ_LEL_CURRENT_STATUS, RSP_LEL_CURRENT_STATUS, 176),
-        Ack(CMD_SET_LEL_CURRENT, std::vector<uint8_t>(28, 0)),
-        Ack(CMD_REQUEST_CALIBRATION_DEFAULTS, defaultsRequest),
-        Read(CMD_READ_CALIBRATION_DEFAULTS, RSP_CALIBRATION_DEFAULTS, 72),
+    std::vector<AnswerRow> rows = {
+        ReadRow(CMD_READ_IDENTITY, RSP_IDENTITY, 120),
+        AckRow(CMD_SET_TEST_MODE, U32Payload(TEST_MODE_HARDWARE)),
+        ReadRow(CMD_READ_CLOCK, RSP_CLOCK, 33),
+        AckRow(CMD_SET_CLOCK, ClockPayload(CLOCK_SET_TIME_ZONE, 0, 31)),
+        AckRow(CMD_SET_MCU_PINS, std::vector<uint8_t>(8, 0)),
+        AckRow(CMD_SET_LEDS, U32Payload(0)),
+        AckRow(CMD_SET_OPERATING_MODE, RecordBytes(SetupOperatingMode(true))),
+        ReadRow(CMD_READ_SENSOR_STATUS, RSP_SENSOR_STATUS, 192),
+        ReadRow(CMD_READ_SENSOR_CONFIGURATION, RSP_SENSOR_CONFIGURATION, 128),
+        AckRow(CMD_WRITE_SENSOR_CONFIGURATION, std::vector<uint8_t>(128, 0)),
+        ReadRow(CMD_READ_SENSOR_HARDWARE_SETTINGS, RSP_SENSOR_HARDWARE_SETTINGS, 64),
+        AckRow(CMD_WRITE_SENSOR_HARDWARE_SETTINGS, std::vector<uint8_t>(64, 0)),
+        ReadRow(CMD_READ_SENSOR_READINGS, RSP_SENSOR_READINGS, 88),
+        AckRow(CMD_SENSOR_TEST, std::vector<uint8_t>(16, 0)),
+        AckRow(CMD_CALIBRATE, std::vector<uint8_t>(172, 0)),
+        ReadRow(CMD_READ_420_INPUT_CALIBRATION, RSP_420_INPUT_CALIBRATION, 16),
+        AckRow(CMD_WRITE_420_INPUT_CALIBRATION, std::vector<uint8_t>(16, 0)),
+        ReadRow(CMD_READ_420_OUTPUT_CALIBRATION, RSP_420_OUTPUT_CALIBRATION, 16),
+        AckRow(CMD_WRITE_420_OUTPUT_CALIBRATION, std::vector<uint8_t>(16, 0)),
+        ReadRow(CMD_READ_LEL_CURRENT_STATUS, RSP_LEL_CURRENT_STATUS, 176),
+        AckRow(CMD_SET_LEL_CURRENT, std::vector<uint8_t>(28, 0)),
+        AckRow(CMD_REQUEST_CALIBRATION_DEFAULTS, defaultsRequest),
+        ReadRow(CMD_READ_CALIBRATION_DEFAULTS, RSP_CALIBRATION_DEFAULTS, 72),
         // what a sensor card does not have
-        Refused(CMD_SET_RELAYS, U32(1), 1),
-        Refused(CMD_READ_RELAY_STATUS, {}, 1),
-        Refused(CMD_READ_MAIN_DIAGNOSTICS, {}, 1),
-        Refused(CMD_READ_CHANNEL_SETTINGS + 4, {}, 1),
-        Refused(CMD_WRITE_420_INPUT_CALIBRATION, std::vector<uint8_t>(128, 0), 4),
-        Refused(CMD_SET_TEST_MODE, U32(TEST_MODE_RELAYS), 5),
-        Refused(CMD_SET_OPERATING_MODE, std::vector<uint8_t>(36, 0), 5),
-        Refused(CMD_REQUEST_CALIBRATION_DEFAULTS, std::vector<uint8_t>(64, 0), 2),
+        RefusedRow(CMD_SET_RELAYS, U32Payload(1), 1),
+        RefusedRow(CMD_READ_RELAY_STATUS, {}, 1),
+        RefusedRow(CMD_READ_MAIN_DIAGNOSTICS, {}, 1),
+        RefusedRow(CMD_READ_CHANNEL_SETTINGS + 4, {}, 1),
+        RefusedRow(CMD_WRITE_420_INPUT_CALIBRATION, std::vector<uint8_t>(128, 0), 4),
+        RefusedRow(CMD_SET_TEST_MODE, U32Payload(TEST_MODE_RELAYS), 5),
+        RefusedRow(CMD_SET_OPERATING_MODE, std::vector<uint8_t>(36, 0), 5),
+        RefusedRow(CMD_REQUEST_CALIBRATION_DEFAULTS, std::vector<uint8_t>(64, 0), 2),
     };
     for (uint8_t i = 0; i < kSensorCardChannels; ++i) {
-        rows.push_back(Read(CMD_READ_CHANNEL_SETTINGS + i, RSP_CHANNEL_SETTINGS + i, 104));
-        rows.push_back(Ack(CMD_WRITE_CHANNEL_SETTINGS + i, std::vector<uint8_t>(104, 0)));
-        rows.push_back(Read(CMD_READ_CHANNEL_CALIBRATION + i, RSP_CHANNEL_CALIBRATION + i, 72));
-        rows.push_back(Ack(CMD_WRITE_CHANNEL_CALIBRATION + i, std::vector<uint8_t>(72, 0)));
+        rows.push_back(ReadRow(CMD_READ_CHANNEL_SETTINGS + i, RSP_CHANNEL_SETTINGS + i, 104));
+        rows.push_back(AckRow(CMD_WRITE_CHANNEL_SETTINGS + i, std::vector<uint8_t>(104, 0)));
+        rows.push_back(ReadRow(CMD_READ_CHANNEL_CALIBRATION + i, RSP_CHANNEL_CALIBRATION + i, 72));
+        rows.push_back(AckRow(CMD_WRITE_CHANNEL_CALIBRATION + i, std::vector<uint8_t>(72, 0)));
     }
     ExpectAnswers(*sensor.pc, rows);
 }

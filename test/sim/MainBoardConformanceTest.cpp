@@ -28,22 +28,6 @@ struct MainFixture {
     }
 };
 
-std::vector<uint8_t> U32(uint32_t v) { return RecordBytes(v); }
-
-struct Row {
-    uint8_t command;
-    std::vector<uint8_t> payload;
-    uint8_t type;
-    std::size_t size; // bytes of the record; the rest of the report is zero
-    uint8_t errorCode = 0;
-};
-Row Ack(uint8_t command, std::vector<uint8_t> payload) { return {command, std::move(payload), RSP_ACK, 1}; }
-Row Read(uint8_t command, uint8_t type, std::size_t size) { return {command, {}, type, size}; }
-Row Refused(uint8_t command, std::vector<uint8_t> payload, uint8_t code)
-{
-    return {command, std::move(payload), RSP_ERROR, 2, code};
-}
-
 } // namespace
 
 TEST(MainBoardConformance, DeclaresItselfAsTheControllerWithReportsForItsLongestRecord)
@@ -77,50 +61,50 @@ TEST(MainBoardConformance, AnswersEveryCommandOfItsKindInTheReportOfItsSize)
     std::vector<uint8_t> defaultsRequest(64, 0);
     defaultsRequest[0] = 1;
     defaultsRequest[2] = 2;
-    std::vector<Row> rows = {
-        Read(CMD_READ_IDENTITY, RSP_IDENTITY, 120),
-        Ack(CMD_DEVICE_ACTION, U32(DEVICE_ACTION_RESET_PASSWORD)),
-        Ack(CMD_SET_TEST_MODE, U32(TEST_MODE_USB_DRIVE)),
-        Ack(CMD_SET_TEST_MODE, U32(TEST_MODE_NONE)),
-        Read(CMD_READ_CLOCK, RSP_CLOCK, 33),
-        Ack(CMD_SET_MCU_PINS, std::vector<uint8_t>(8, 0)),
-        Ack(CMD_SET_LEDS, U32(1)),
-        Ack(CMD_SET_RELAYS, std::vector<uint8_t>(9, 0)),
-        Ack(CMD_SET_OPERATING_MODE, RecordBytes(LowPowerOperatingMode())),
-        Read(CMD_READ_MAIN_STATUS, RSP_MAIN_STATUS, 62),
-        Read(CMD_READ_MAIN_CONFIGURATION, RSP_MAIN_CONFIGURATION, 60),
-        Ack(CMD_WRITE_MAIN_CONFIGURATION, std::vector<uint8_t>(60, 0)),
-        Read(CMD_READ_MAIN_HARDWARE_SETTINGS, RSP_MAIN_HARDWARE_SETTINGS, 120),
-        Ack(CMD_WRITE_MAIN_HARDWARE_SETTINGS, std::vector<uint8_t>(120, 0)),
-        Read(CMD_READ_MAIN_DIAGNOSTICS, RSP_MAIN_DIAGNOSTICS, 2040),
-        Ack(CMD_MAIN_TEST, mainTest),
-        Ack(CMD_MEMORY_TEST, memoryTest),
-        Read(CMD_READ_MEMORY_TEST_RESULT, RSP_MEMORY_TEST_RESULT, 44),
-        Read(CMD_READ_USB_DRIVE_STATUS, RSP_USB_DRIVE_STATUS, 60),
-        Read(CMD_READ_SDCARD_STATUS, RSP_SDCARD_STATUS, 120),
-        Ack(CMD_CALIBRATE, std::vector<uint8_t>(172, 0)),
-        Ack(CMD_ALARM_ACTION, U32(ALARM_ACTION_RESET_ALARMS)),
-        Read(CMD_READ_420_INPUT_CALIBRATION, RSP_420_INPUT_CALIBRATION, 128),
-        Ack(CMD_WRITE_420_INPUT_CALIBRATION, std::vector<uint8_t>(128, 0)),
-        Read(CMD_READ_420_OUTPUT_CALIBRATION, RSP_420_OUTPUT_CALIBRATION, 128),
-        Ack(CMD_WRITE_420_OUTPUT_CALIBRATION, std::vector<uint8_t>(128, 0)),
-        Ack(CMD_REQUEST_CALIBRATION_DEFAULTS, defaultsRequest),
-        Read(CMD_READ_CALIBRATION_DEFAULTS, RSP_CALIBRATION_DEFAULTS, 72),
+    std::vector<AnswerRow> rows = {
+        ReadRow(CMD_READ_IDENTITY, RSP_IDENTITY, 120),
+        AckRow(CMD_DEVICE_ACTION, U32Payload(DEVICE_ACTION_RESET_PASSWORD)),
+        AckRow(CMD_SET_TEST_MODE, U32Payload(TEST_MODE_USB_DRIVE)),
+        AckRow(CMD_SET_TEST_MODE, U32Payload(TEST_MODE_NONE)),
+        ReadRow(CMD_READ_CLOCK, RSP_CLOCK, 33),
+        AckRow(CMD_SET_MCU_PINS, std::vector<uint8_t>(8, 0)),
+        AckRow(CMD_SET_LEDS, U32Payload(1)),
+        AckRow(CMD_SET_RELAYS, std::vector<uint8_t>(9, 0)),
+        AckRow(CMD_SET_OPERATING_MODE, RecordBytes(LowPowerOperatingMode())),
+        ReadRow(CMD_READ_MAIN_STATUS, RSP_MAIN_STATUS, 62),
+        ReadRow(CMD_READ_MAIN_CONFIGURATION, RSP_MAIN_CONFIGURATION, 60),
+        AckRow(CMD_WRITE_MAIN_CONFIGURATION, std::vector<uint8_t>(60, 0)),
+        ReadRow(CMD_READ_MAIN_HARDWARE_SETTINGS, RSP_MAIN_HARDWARE_SETTINGS, 120),
+        AckRow(CMD_WRITE_MAIN_HARDWARE_SETTINGS, std::vector<uint8_t>(120, 0)),
+        ReadRow(CMD_READ_MAIN_DIAGNOSTICS, RSP_MAIN_DIAGNOSTICS, 2040),
+        AckRow(CMD_MAIN_TEST, mainTest),
+        AckRow(CMD_MEMORY_TEST, memoryTest),
+        ReadRow(CMD_READ_MEMORY_TEST_RESULT, RSP_MEMORY_TEST_RESULT, 44),
+        ReadRow(CMD_READ_USB_DRIVE_STATUS, RSP_USB_DRIVE_STATUS, 60),
+        ReadRow(CMD_READ_SDCARD_STATUS, RSP_SDCARD_STATUS, 120),
+        AckRow(CMD_CALIBRATE, std::vector<uint8_t>(172, 0)),
+        AckRow(CMD_ALARM_ACTION, U32Payload(ALARM_ACTION_RESET_ALARMS)),
+        ReadRow(CMD_READ_420_INPUT_CALIBRATION, RSP_420_INPUT_CALIBRATION, 128),
+        AckRow(CMD_WRITE_420_INPUT_CALIBRATION, std::vector<uint8_t>(128, 0)),
+        ReadRow(CMD_READ_420_OUTPUT_CALIBRATION, RSP_420_OUTPUT_CALIBRATION, 128),
+        AckRow(CMD_WRITE_420_OUTPUT_CALIBRATION, std::vector<uint8_t>(128, 0)),
+        AckRow(CMD_REQUEST_CALIBRATION_DEFAULTS, defaultsRequest),
+        ReadRow(CMD_READ_CALIBRATION_DEFAULTS, RSP_CALIBRATION_DEFAULTS, 72),
         // what the main board does not have or refuses
-        Refused(CMD_READ_RELAY_STATUS, {}, 1),
-        Refused(CMD_READ_SENSOR_READINGS, {}, 1),
-        Refused(CMD_READ_LEL_CURRENT_STATUS, {}, 1),
-        Refused(CMD_SET_TEST_MODE, U32(11), 5),
-        Refused(CMD_MAIN_TEST, std::vector<uint8_t>(60, 0), 2),
-        Refused(CMD_ALARM_ACTION, U32(4), 5),
+        RefusedRow(CMD_READ_RELAY_STATUS, {}, 1),
+        RefusedRow(CMD_READ_SENSOR_READINGS, {}, 1),
+        RefusedRow(CMD_READ_LEL_CURRENT_STATUS, {}, 1),
+        RefusedRow(CMD_SET_TEST_MODE, U32Payload(11), 5),
+        RefusedRow(CMD_MAIN_TEST, std::vector<uint8_t>(60, 0), 2),
+        RefusedRow(CMD_ALARM_ACTION, U32Payload(4), 5),
     };
     for (uint8_t i : {0, 1, 17, 31}) {
-        rows.push_back(Read(CMD_READ_CHANNEL_SETTINGS + i, RSP_CHANNEL_SETTINGS + i, 104));
-        rows.push_back(Ack(CMD_WRITE_CHANNEL_SETTINGS + i, std::vector<uint8_t>(104, 0)));
-        rows.push_back(Read(CMD_READ_CHANNEL_CALIBRATION + i, RSP_CHANNEL_CALIBRATION + i, 72));
-        rows.push_back(Ack(CMD_WRITE_CHANNEL_CALIBRATION + i, std::vector<uint8_t>(72, 0)));
+        rows.push_back(ReadRow(CMD_READ_CHANNEL_SETTINGS + i, RSP_CHANNEL_SETTINGS + i, 104));
+        rows.push_back(AckRow(CMD_WRITE_CHANNEL_SETTINGS + i, std::vector<uint8_t>(104, 0)));
+        rows.push_back(ReadRow(CMD_READ_CHANNEL_CALIBRATION + i, RSP_CHANNEL_CALIBRATION + i, 72));
+        rows.push_back(AckRow(CMD_WRITE_CHANNEL_CALIBRATION + i, std::vector<uint8_t>(72, 0)));
     }
-    for (const Row& row : rows) {
+    for (const AnswerRow& row : rows) {
         ASSERT_TRUE(f.pc->Send(row.command, row.payload));
         const std::vector<uint8_t> report = f.pc->Answer();
         ASSERT_EQ(report.size(), f.pc->Info().inputReportLength) << "command " << int(row.command);

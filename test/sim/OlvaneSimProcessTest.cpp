@@ -150,8 +150,7 @@ TEST(OlvaneSimProcess, CardPrintsItsPtyAndTakesFaultsAndOptionsFromTheCommandLin
     EXPECT_EQ(id.m_identityFlags & 1, 0) << "--clock-unset";
     EXPECT_EQ(pc.Exchange(CMD_READ_RELAY_CONFIGURATION),
               EncodeFrame(RSP_ERROR, std::vector<uint8_t>{CMD_READ_RELAY_CONFIGURATION, 6}));
-    const uint32_t leds = TEST_MODE_LEDS;
-    EXPECT_EQ(pc.Record(CMD_SET_TEST_MODE, RecordBytes(leds)), std::vector<uint8_t>{CMD_SET_TEST_MODE});
+    EXPECT_EQ(pc.Record(CMD_SET_TEST_MODE, U32Payload(TEST_MODE_LEDS)), std::vector<uint8_t>{CMD_SET_TEST_MODE});
     EXPECT_FALSE(WaitUntil([&] { return RecordFrom<RELAY_STATUS>(pc.Record(CMD_READ_RELAY_STATUS)).m_header.m_testState != 0; },
                            300))
         << "--test-state-delay never";

@@ -15,20 +15,33 @@
 #include "links/HidTransport.h"
 #include "links/SerialPort.h"
 #include "protocol/Records.h"
+#include "sim/RecordBytes.h"
 
-// The bytes of a record, for building payloads.
-template <class T> std::vector<uint8_t> RecordBytes(const T& record)
+// One row of a conformance table: a command, its payload, and the answer expected.
+struct AnswerRow {
+    uint8_t command;
+    std::vector<uint8_t> payload;
+    uint8_t type;          // expected response type
+    std::size_t size;      // expected record size
+    uint8_t errorCode = 0; // for RSP_ERROR
+};
+inline AnswerRow AckRow(uint8_t command, std::vector<uint8_t> payload) { return {command, std::move(payload), 254, 1}; }
+inline AnswerRow ReadRow(uint8_t command, uint8_t type, std::size_t size) { return {command, {}, type, size}; }
+inline AnswerRow RefusedRow(uint8_t command, std::vector<uint8_t> payload, uint8_t code)
 {
-    const auto* p = reinterpret_cast<const uint8_t*>(&record);
-    return {p, p + sizeof record};
+    return {command, std::move(payload), 255, 2, code};
 }
-
-template <class T> T RecordFrom(std::span<const uint8_t> bytes)
+inline std::vector<uint8_t> U32Payload(uint32_t v) { return RecordBytes(v); }
+inline std::vector<uint8_t> ClockPayload(uint8_t mode, int64_t time, int32_t zone, TIMEZONE_INFO rule = {})
 {
-    T record{};
-    std::memcpy(&record, bytes.data(), std::min(bytes.size(), sizeof record));
-    return record;
+    DEVICE_CLOCK c{};
+    c.m_time = time;
+    c.m_timeZoneIndex = zone;
+    c.m_timeZone = rule;
+    c.m_setMode = mode;
+    return RecordBytes(c);
 }
+inline constexpr int64_t k2024Ms = 1717200000000LL; // 2024-06-01 00:00 UTC
 
 class CCardClient {
 public:
