@@ -193,13 +193,15 @@ void CSimulatedMainBoard::DropClient()
 
 void CSimulatedMainBoard::CloseTransport()
 {
-    DropClient();
+    // New connections are refused before the host sees its connection end, so a host that
+    // reconnects at once finds the device gone.
+    m_door->SetOpen(false);
     if (m_listen >= 0) {
         ::close(m_listen);
         ::unlink(m_socketPath.c_str());
     }
     m_listen = -1;
-    m_door->SetOpen(false);
+    DropClient();
 }
 
 void CSimulatedMainBoard::Unplug(std::optional<std::chrono::milliseconds> replugAfter, TimePoint now)

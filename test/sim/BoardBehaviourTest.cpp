@@ -233,8 +233,8 @@ TEST(BoardBehaviour, UnsetClockStandsStillUntilSetThenTicks)
     const auto unset = RecordFrom<DEVICE_CLOCK>(pc.Record(CMD_READ_CLOCK));
     EXPECT_EQ(unset.m_time, 946684800000LL);
 
-    ASSERT_EQ(pc.Record(CMD_SET_CLOCK, ClockPayload(CLOCK_SET_TIME, k2024Ms, 0)), std::vector<uint8_t>{CMD_SET_CLOCK});
     const auto set = std::chrono::steady_clock::now();
+    ASSERT_EQ(pc.Record(CMD_SET_CLOCK, ClockPayload(CLOCK_SET_TIME, k2024Ms, 0)), std::vector<uint8_t>{CMD_SET_CLOCK});
     EXPECT_NE(RecordFrom<DEVICE_IDENTITY>(pc.Record(CMD_READ_IDENTITY)).m_identityFlags & 1, 0);
     EXPECT_EQ(CardStatus<SENSOR_STATUS>(pc, CMD_READ_SENSOR_STATUS).m_statusFlags & STATUS_FLAG_CLOCK_NOT_SET, 0);
     std::this_thread::sleep_for(200ms);

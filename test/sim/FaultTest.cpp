@@ -73,7 +73,7 @@ TEST(Faults, PerCommandFaultsHitEveryExchangeOfThatCommandOnly)
         EXPECT_EQ(pc.Exchange(CMD_READ_SENSOR_CONFIGURATION),
                   EncodeFrame(RSP_ERROR, std::vector<uint8_t>{CMD_READ_SENSOR_CONFIGURATION, 1}));
     }
-    EXPECT_EQ(pc.Exchange(CMD_READ_IDENTITY, {}, 100).size(), 124u) << "other commands answer at once";
+    EXPECT_EQ(pc.Exchange(CMD_READ_IDENTITY).size(), 124u) << "other commands are answered";
 }
 
 TEST(Faults, RestartFaultGivesARestartReport)

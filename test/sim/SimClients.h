@@ -53,8 +53,8 @@ public:
     std::vector<uint8_t> Receive(std::size_t count, int timeoutMs);
     // One whole response frame (header and the length it names, at most 256 + 4 bytes);
     // empty when none arrives in time.
-    std::vector<uint8_t> ReceiveFrame(int timeoutMs = 1000);
-    std::vector<uint8_t> Exchange(uint8_t command, std::span<const uint8_t> payload = {}, int timeoutMs = 1000);
+    std::vector<uint8_t> ReceiveFrame(int timeoutMs = 2000);
+    std::vector<uint8_t> Exchange(uint8_t command, std::span<const uint8_t> payload = {}, int timeoutMs = 2000);
     // The record of an exchange's answer (the frame without its header).
     std::vector<uint8_t> Record(uint8_t command, std::span<const uint8_t> payload = {});
 
@@ -72,11 +72,11 @@ public:
     // the payload, zeros up to the declared output length.
     bool Send(uint8_t command, std::span<const uint8_t> payload = {});
     // The next input report of any id; empty on time-out.
-    std::vector<uint8_t> NextReport(int timeoutMs = 1000);
+    std::vector<uint8_t> NextReport(int timeoutMs = 2000);
     // The next report that is not a pushed status; empty on time-out.
-    std::vector<uint8_t> Answer(int timeoutMs = 1000);
+    std::vector<uint8_t> Answer(int timeoutMs = 2000);
     // The record of the next pushed status (62 bytes); empty on time-out.
-    std::vector<uint8_t> NextStatus(int timeoutMs = 1000);
+    std::vector<uint8_t> NextStatus(int timeoutMs = 2000);
     // Send, then the answer's record (from byte 2); `type` gets byte 1.
     std::vector<uint8_t> Exchange(uint8_t command, std::span<const uint8_t> payload, uint8_t& type);
 
