@@ -7,11 +7,14 @@
 #include "app/NotifySink.h"
 #include "app/ServiceLog.h"
 #include "links/HidLink.h"
+#include "links/HidSocketTransport.h"
 #include "links/HidrawTransport.h"
 #include "links/SerialLink.h"
 
 std::unique_ptr<IHidTransport> OpenHidTransport(const std::string& node)
 {
+    if (auto socket = CHidSocketTransport::FromDeviceName(node))
+        return socket;
     return std::make_unique<CHidrawTransport>(node);
 }
 
