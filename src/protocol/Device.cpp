@@ -207,9 +207,11 @@ void CDevice::OnRefused(uint8_t command, uint8_t errorCode)
     // A refused channel write is read back, so the image shows what the board really holds
     // instead of waiting for a change report that will never come.
     if (IsChannelCommand(command, CMD_WRITE_CHANNEL_SETTINGS))
-        MarkChannelRead(m_channelSettingsState[command - CMD_WRITE_CHANNEL_SETTINGS]);
+        m_channelSettingsState[command - CMD_WRITE_CHANNEL_SETTINGS].store(CHANNEL_READ_PENDING,
+                                                                           std::memory_order_release);
     else if (IsChannelCommand(command, CMD_WRITE_CHANNEL_CALIBRATION))
-        MarkChannelRead(m_channelCalibrationState[command - CMD_WRITE_CHANNEL_CALIBRATION]);
+        m_channelCalibrationState[command - CMD_WRITE_CHANNEL_CALIBRATION].store(CHANNEL_READ_PENDING,
+                                                                                 std::memory_order_release);
     else
         OnAcknowledge(command);
     const std::string_view text = ErrorCodeText(errorCode);

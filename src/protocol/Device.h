@@ -14,6 +14,7 @@
 #include <mutex>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "protocol/CommandSet.h"
@@ -92,7 +93,9 @@ public:
     // CMD_SET_RELAYS takes the 9-byte system-relay form or the 4-byte relay-card form.
     // False when the size does not match the command.
     bool Write(uint8_t command, std::span<const uint8_t> record);
-    template <class T> bool Write(uint8_t command, const T& record)
+    template <class T>
+        requires std::is_trivially_copyable_v<T>
+    bool Write(uint8_t command, const T& record)
     {
         return Write(command, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&record), sizeof record));
     }
