@@ -92,6 +92,14 @@ ssize_t CSerialPort::Read(std::span<uint8_t> buffer)
     return n;
 }
 
+ssize_t CSerialPort::WriteSome(std::span<const uint8_t> bytes)
+{
+    ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return 0;
+    return n;
+}
+
 ssize_t CSerialPort::Write(std::span<const uint8_t> bytes, int timeoutMs)
 {
     std::size_t done = 0;

@@ -46,6 +46,9 @@ public:
     ssize_t Read(std::span<uint8_t> buffer);
     // Writes all bytes, waiting for the port to drain at most `timeoutMs`; -1 on failure.
     ssize_t Write(std::span<const uint8_t> bytes, int timeoutMs = 1000);
+    // Non-blocking: the bytes the port took now (0 when it is full), -1 with errno on failure.
+    // For loops that wait for POLLOUT in their own poll().
+    ssize_t WriteSome(std::span<const uint8_t> bytes);
 
 private:
     bool SetModemLine(int line, bool on);
