@@ -1,0 +1,728 @@
+#include "sim/BoardModel.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+template <class T> std::vector<uint8_t> Bytes(const T& record)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(&record);
+    return {p, p + sizeof record};
+}
+
+template <class T> T FromBytes(std::span<const uint8_t> bytes)
+{
+    T record{};
+    std::memcpy(&record, bytes.data(), std::min(bytes.size(), sizeof record));
+    return record;
+}
+
+uint32_t U32(std::span<const uint8_t> p) { return FromBytes<uint32_t>(p); }
+
+// A fixed scramble of (channel, step): readings move the same way every run.
+uint32_t Scramble(uint32_t a, uint32_t b)
+{
+    uint32_t x = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
+    x ^= x >> 15;
+    x *= 0x2C1B3C6Du;
+    x ^= x >> 12;
+    return x;
+}
+
+constexpr uint8_t kLiveNotUsed = 0;
+constexpr uint8_t kLiveOnline = 2;
+constexpr uint8_t kLiveFail = 4;
+constexpr uint8_t kLiveOffline = 10;
+
+} // namespace
+
+BoardAnswer AckAnswer(uint8_t command) { return {RSP_ACK, {command}}; }
+BoardAnswer ErrorAnswer(uint8_t command, uint8_t code) { return {RSP_ERROR, {command, code}}; }
+
+CBoardModel::CBoardModel(BoardKind kind, TimePoint now, bool clockSet, int64_t wallClockMs)
+    : m_kind(kind), m_start(now), m_channels(FactoryChannels(kind)), m_heldReadings(m_channels.size()),
+      m_identity(FactoryIdentity(kind))
+{
+    SetClockSet(clockSet, now, wallClockMs);
+    m_identity.m_bootTime = static_cast<uint64_t>(ClockMs(now));
+    m_identity.m_shutdownTime = clockSet ? m_identity.m_bootTime - 3 * 3600 * 1000ULL : 0;
+    const OPERATING_MODE idle = RunningOperatingMode();
+    m_operatingMode = idle;
+    m_memoryTestResult = {};
+    RegisterCommands();
+}
+
+// ---- the command table ----
+
+void CBoardModel::On(uint8_t command, Handler handle)
+{
+    m_commands[command] = CommandEntry{CommandPayloadSize(command, DeviceType()).value_or(0), std::move(handle)};
+}
+
+void CBoardModel::Keep(uint8_t readCommand, uint8_t responseType, uint8_t writeCommand,
+                       std::span<const uint8_t> factory, RecordGroup group, ChangedWord word, uint32_t changedBit)
+{
+    m_stored[readCommand] = Stored{responseType, group, word, changedBit, {factory.begin(), factory.end()},
+                                   {factory.begin(), factory.end()}};
+    On(readCommand, [this, readCommand](auto, auto) {
+        Stored& s = m_stored.at(readCommand);
+        SetChanged(s, false); // the PC has it now
+        return BoardAnswer{s.responseType, s.value};
+    });
+    if (writeCommand == 0)
+        return;
+    On(writeCommand, [this, readCommand, writeCommand](std::span<const uint8_t> payload, auto) {
+        Stored& s = m_stored.at(readCommand);
+        s.value.assign(payload.begin(), payload.end());
+        SetChanged(s, true);
+        return AckAnswer(writeCommand);
+    });
+}
+
+void CBoardModel::RegisterCommands()
+{
+    On(CMD_READ_IDENTITY, [this](auto, TimePoint now) { return ReadIdentity(now); });
+    On(CMD_DEVICE_ACTION, [this](auto p, TimePoint now) { return DeviceAction(CMD_DEVICE_ACTION, U32(p), now); });
+    On(CMD_SET_TEST_MODE, [this](auto p, TimePoint now) { return SetTestMode(U32(p), now); });
+    On(CMD_READ_CLOCK, [this](auto, TimePoint now) { return ReadClock(now); });
+    On(CMD_SET_CLOCK, [this](auto p, TimePoint now) { return SetClock(p, now); });
+    On(CMD_SET_MCU_PINS, [this](auto p, auto) { return SetMcuPins(p); });
+    On(CMD_SET_LEDS, [this](auto p, auto) { return KeepTestOutputs(CMD_SET_LEDS, p); });
+    On(CMD_SET_OPERATING_MODE, [this](auto p, auto) { return SetOperatingMode(p); });
+    On(CMD_MEMORY_TEST, [this](auto p, auto) { return MemoryTest(p); });
+    On(CMD_READ_MEMORY_TEST_RESULT, [this](auto, auto) {
+        return BoardAnswer{RSP_MEMORY_TEST_RESULT, {m_memoryTestResult.begin(), m_memoryTestResult.end()}};
+    });
+    On(CMD_ALARM_ACTION, [this](auto p, auto) { return AlarmAction(U32(p)); });
+    switch (m_kind) {
+    case BoardKind::Main: RegisterMainCommands(); break;
+    case BoardKind::Relay: RegisterRelayCommands(); break;
+    case BoardKind::Sensor: RegisterSensorCommands(); break;
+    }
+}
+
+void CBoardModel::RegisterMainCommands()
+{
+    On(CMD_READ_MAIN_STATUS, [this](auto, TimePoint now) { return BoardAnswer{RSP_MAIN_STATUS, StatusRecord(now)}; });
+    Keep(CMD_READ_MAIN_CONFIGURATION, RSP_MAIN_CONFIGURATION, CMD_WRITE_MAIN_CONFIGURATION, FactoryMainConfiguration(),
+         RecordGroup::Configuration, MAIN_CHANGED_CONFIGURATION);
+    Keep(CMD_READ_MAIN_HARDWARE_SETTINGS, RSP_MAIN_HARDWARE_SETTINGS, CMD_WRITE_MAIN_HARDWARE_SETTINGS,
+         FactoryMainHardwareSettings(), RecordGroup::HardwareSettings, MAIN_CHANGED_HARDWARE_SETTINGS);
+    Keep(CMD_READ_420_INPUT_CALIBRATION, RSP_420_INPUT_CALIBRATION, CMD_WRITE_420_INPUT_CALIBRATION,
+         Factory420Calibration(kMaxChannels, false), RecordGroup::Calibration420, MAIN_CHANGED_INPUT_420);
+    Keep(CMD_READ_420_OUTPUT_CALIBRATION, RSP_420_OUTPUT_CALIBRATION, CMD_WRITE_420_OUTPUT_CALIBRATION,
+         Factory420Calibration(kMaxChannels, true), RecordGroup::Calibration420, MAIN_CHANGED_OUTPUT_420);
+    On(CMD_SET_RELAYS, [this](auto p, auto) { return KeepTestOutputs(CMD_SET_RELAYS, p); });
+    On(CMD_READ_MAIN_DIAGNOSTICS, [this](auto, TimePoint now) { return MainDiagnostics(now); });
+    On(CMD_MAIN_TEST, [this](auto p, auto) { return MainTest(p); });
+    On(CMD_READ_USB_DRIVE_STATUS, [](auto, auto) { return BoardAnswer{RSP_USB_DRIVE_STATUS, Bytes(USB_DRIVE_STATUS{})}; });
+    On(CMD_READ_SDCARD_STATUS, [](auto, auto) { return BoardAnswer{RSP_SDCARD_STATUS, Bytes(SDCARD_STATUS{})}; });
+    On(CMD_CALIBRATE, [this](auto p, auto) { return KeepTestOutputs(CMD_CALIBRATE, p); });
+    RegisterChannelCommands();
+}
+
+void CBoardModel::RegisterRelayCommands()
+{
+    On(CMD_READ_RELAY_STATUS, [this](auto, TimePoint now) { return BoardAnswer{RSP_RELAY_STATUS, StatusRecord(now)}; });
+    Keep(CMD_READ_RELAY_CONFIGURATION, RSP_RELAY_CONFIGURATION, CMD_WRITE_RELAY_CONFIGURATION,
+         FactoryRelayConfiguration(), RecordGroup::Configuration, 1u << 0);
+    Keep(CMD_READ_RELAY_HARDWARE_SETTINGS, RSP_RELAY_HARDWARE_SETTINGS, CMD_WRITE_RELAY_HARDWARE_SETTINGS,
+         FactoryRelayHardwareSettings(), RecordGroup::HardwareSettings, 1u << 1);
+    On(CMD_SET_RELAYS, [this](auto p, auto) { return KeepTestOutputs(CMD_SET_RELAYS, p); });
+}
+
+void CBoardModel::RegisterSensorCommands()
+{
+    On(CMD_READ_SENSOR_STATUS, [this](auto, TimePoint now) { return BoardAnswer{RSP_SENSOR_STATUS, StatusRecord(now)}; });
+    Keep(CMD_READ_SENSOR_CONFIGURATION, RSP_SENSOR_CONFIGURATION, CMD_WRITE_SENSOR_CONFIGURATION,
+         FactorySensorConfiguration(), RecordGroup::Configuration, SENSOR_CHANGED_CONFIGURATION);
+    Keep(CMD_READ_SENSOR_HARDWARE_SETTINGS, RSP_SENSOR_HARDWARE_SETTINGS, CMD_WRITE_SENSOR_HARDWARE_SETTINGS,
+         FactorySensorHardwareSettings(), RecordGroup::HardwareSettings, SENSOR_CHANGED_HARDWARE_SETTINGS);
+    const uint16_t size420 = Calibration420Size(DEVICE_TYPE_SENSOR);
+    const CALIBRATION_420 in = Factory420Calibration(kSensorCardChannels, false);
+    const CALIBRATION_420 out = Factory420Calibration(kSensorCardChannels, true);
+    Keep(CMD_READ_420_INPUT_CALIBRATION, RSP_420_INPUT_CALIBRATION, CMD_WRITE_420_INPUT_CALIBRATION,
+         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&in), size420), RecordGroup::Calibration420,
+         ChangedWord::Flags, SENSOR_CHANGED_INPUT_420);
+    Keep(CMD_READ_420_OUTPUT_CALIBRATION, RSP_420_OUTPUT_CALIBRATION, CMD_WRITE_420_OUTPUT_CALIBRATION,
+         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&out), size420), RecordGroup::Calibration420,
+         ChangedWord::Flags, SENSOR_CHANGED_OUTPUT_420);
+    On(CMD_READ_SENSOR_READINGS, [this](auto, auto) { return SensorReadings(); });
+    On(CMD_SENSOR_TEST, [this](auto p, auto) { return KeepTestOutputs(CMD_SENSOR_TEST, p); });
+    On(CMD_READ_LEL_CURRENT_STATUS, [](auto, auto) { return BoardAnswer{RSP_LEL_CURRENT_STATUS, Bytes(LEL_CURRENT_STATUS{})}; });
+    On(CMD_SET_LEL_CURRENT, [this](auto p, auto) { return KeepTestOutputs(CMD_SET_LEL_CURRENT, p); });
+    On(CMD_CALIBRATE, [this](auto p, auto) { return KeepTestOutputs(CMD_CALIBRATE, p); });
+    RegisterChannelCommands();
+}
+
+void CBoardModel::RegisterChannelCommands()
+{
+    for (int i = 0; i < ChannelCount(); ++i) {
+        const auto ch = static_cast<uint8_t>(i);
+        const std::vector<uint8_t> settings = Bytes(m_channels[i].settings);
+        const std::vector<uint8_t> calibration = Bytes(m_channels[i].calibration);
+        Keep(CMD_READ_CHANNEL_SETTINGS + ch, RSP_CHANNEL_SETTINGS + ch, CMD_WRITE_CHANNEL_SETTINGS + ch, settings,
+             RecordGroup::Channels, ChangedWord::ChannelSettings, 1u << i);
+        Keep(CMD_READ_CHANNEL_CALIBRATION + ch, RSP_CHANNEL_CALIBRATION + ch, CMD_WRITE_CHANNEL_CALIBRATION + ch,
+             calibration, RecordGroup::Channels, ChangedWord::ChannelCalibration, 1u << i);
+    }
+    On(CMD_REQUEST_CALIBRATION_DEFAULTS, [this](auto p, auto) { return RequestCalibrationDefaults(p); });
+    On(CMD_READ_CALIBRATION_DEFAULTS, [this](auto, auto) {
+        m_changedFlags &= ~(m_kind == BoardKind::Main ? uint32_t{MAIN_CHANGED_CALIBRATION_DEFAULTS}
+                                                      : uint32_t{SENSOR_CHANGED_CALIBRATION_DEFAULTS});
+        return BoardAnswer{RSP_CALIBRATION_DEFAULTS, Bytes(m_calibrationDefaults)};
+    });
+}
+
+// ---- exchanges ----
+
+std::optional<uint16_t> CBoardModel::PayloadSize(uint8_t command) const
+{
+    auto it = m_commands.find(command);
+    if (it == m_commands.end())
+        return std::nullopt;
+    return it->second.payloadSize;
+}
+
+BoardAnswer CBoardModel::Handle(uint8_t command, std::span<const uint8_t> payload, TimePoint now)
+{
+    auto it = m_commands.find(command);
+    if (it == m_commands.end())
+        return ErrorAnswer(command, BOARD_ERROR_INVALID_COMMAND);
+    if (payload.size() != it->second.payloadSize)
+        return ErrorAnswer(command, BOARD_ERROR_INVALID_LENGTH);
+    return it->second.handle(payload, now);
+}
+
+void CBoardModel::SetChanged(const Stored& record, bool changed)
+{
+    uint32_t& word = record.word == ChangedWord::Flags             ? m_changedFlags
+                     : record.word == ChangedWord::ChannelSettings ? m_settingsChanged
+                                                                   : m_calibrationChanged;
+    word = changed ? word | record.changedBit : word & ~record.changedBit;
+}
+
+BoardAnswer CBoardModel::ReadIdentity(TimePoint)
+{
+    m_restarted = false; // the PC starts over with this identity
+    DEVICE_IDENTITY id = m_identity;
+    id.m_identityFlags = static_cast<uint8_t>((id.m_identityFlags & ~1u) | (m_clockSet ? 1u : 0u));
+    return {RSP_IDENTITY, Bytes(id)};
+}
+
+BoardAnswer CBoardModel::DeviceAction(uint8_t command, uint32_t code, TimePoint now)
+{
+    auto goSilent = [&](std::chrono::milliseconds time, uint8_t cause, uint8_t shutdown) {
+        m_silentUntil = now + time;
+        m_restartAt = m_silentUntil;
+        m_pendingResetCauses = cause;
+        m_pendingShutdownMode = shutdown;
+    };
+    switch (code) {
+    case DEVICE_ACTION_HANG: goSilent(kHangTime, RESET_CAUSE_WATCHDOG, SHUTDOWN_LOOP_FOREVER); break;
+    case DEVICE_ACTION_REBOOT: goSilent(kRebootTime, RESET_CAUSE_SOFTWARE, SHUTDOWN_REBOOT); break;
+    case DEVICE_ACTION_POWER_DOWN: goSilent(kPowerDownTime, RESET_CAUSE_POWER_ON, SHUTDOWN_POWER_DOWN); break;
+    case DEVICE_ACTION_CONFIGURATION_DEFAULTS: RestoreDefaults({RecordGroup::Configuration}); break;
+    case DEVICE_ACTION_HARDWARE_DEFAULTS: RestoreDefaults({RecordGroup::HardwareSettings}); break;
+    case DEVICE_ACTION_REINITIALIZE_ALL:
+        RestoreDefaults({RecordGroup::Configuration, RecordGroup::HardwareSettings, RecordGroup::Channels,
+                         RecordGroup::Calibration420});
+        break;
+    case DEVICE_ACTION_REINITIALIZE_KEEP_SETTINGS:
+        RestoreDefaults({RecordGroup::Configuration, RecordGroup::Channels, RecordGroup::Calibration420});
+        break;
+    case DEVICE_ACTION_RESET_PASSWORD: break;
+    default: return ErrorAnswer(command, BOARD_ERROR_INVALID_DATA);
+    }
+    return AckAnswer(command);
+}
+
+void CBoardModel::RestoreDefaults(std::initializer_list<RecordGroup> groups)
+{
+    for (auto& [command, s] : m_stored) {
+        if (std::find(groups.begin(), groups.end(), s.group) == groups.end() || s.value == s.factory)
+            continue;
+        s.value = s.factory;
+        SetChanged(s, true);
+    }
+}
+
+bool CBoardModel::TestModeSupported(uint32_t mode) const
+{
+    switch (m_kind) {
+    case BoardKind::Main: return mode <= TEST_MODE_USB_DRIVE;
+    case BoardKind::Relay: return mode <= TEST_MODE_RELAYS;
+    case BoardKind::Sensor: return mode <= TEST_MODE_MCU_PINS || mode == TEST_MODE_HARDWARE;
+    }
+    return false;
+}
+
+BoardAnswer CBoardModel::SetTestMode(uint32_t mode, TimePoint now)
+{
+    if (!TestModeSupported(mode))
+        return ErrorAnswer(CMD_SET_TEST_MODE, BOARD_ERROR_INVALID_DATA);
+    if (m_testStateDelay) {
+        m_pendingTestState = static_cast<uint8_t>(mode);
+        m_testStateDue = now + *m_testStateDelay;
+        Advance(now);
+    }
+    return AckAnswer(CMD_SET_TEST_MODE);
+}
+
+BoardAnswer CBoardModel::ReadClock(TimePoint now) const
+{
+    DEVICE_CLOCK c{};
+    c.m_time = ClockMs(now);
+    c.m_timeZoneIndex = m_timeZoneIndex;
+    c.m_timeZone = m_timeZone;
+    return {RSP_CLOCK, Bytes(c)};
+}
+
+BoardAnswer CBoardModel::SetClock(std::span<const uint8_t> payload, TimePoint now)
+{
+    const auto c = FromBytes<DEVICE_CLOCK>(payload);
+    if (c.m_setMode == CLOCK_SET_TIME) {
+        if (!BoardTimeInRange(static_cast<BOARD_TIME>(c.m_time)))
+            return ErrorAnswer(CMD_SET_CLOCK, BOARD_ERROR_INVALID_DATA);
+        SetClockSet(true, now, c.m_time);
+    } else if (c.m_setMode == CLOCK_SET_TIME_ZONE) {
+        if (c.m_timeZoneIndex < -1 || c.m_timeZoneIndex > 63)
+            return ErrorAnswer(CMD_SET_CLOCK, BOARD_ERROR_INVALID_DATA);
+        m_timeZoneIndex = c.m_timeZoneIndex;
+        m_timeZone = c.m_timeZoneIndex == -1 ? c.m_timeZone : TIMEZONE_INFO{};
+    } else {
+        return ErrorAnswer(CMD_SET_CLOCK, BOARD_ERROR_INVALID_SUB_COMMAND);
+    }
+    if (m_kind == BoardKind::Main)
+        m_changedFlags |= MAIN_CHANGED_CLOCK;
+    return AckAnswer(CMD_SET_CLOCK);
+}
+
+BoardAnswer CBoardModel::SetOperatingMode(std::span<const uint8_t> payload)
+{
+    const auto mode = FromBytes<OPERATING_MODE>(payload);
+    if (mode.m_mode < OPERATING_MODE_RUNNING || mode.m_mode > OPERATING_MODE_LOW_POWER)
+        return ErrorAnswer(CMD_SET_OPERATING_MODE, BOARD_ERROR_INVALID_DATA);
+    m_operatingMode = mode;
+    (m_testState == 0 ? m_runState : m_runStateBeforeTest) = static_cast<uint8_t>(mode.m_mode);
+    return AckAnswer(CMD_SET_OPERATING_MODE);
+}
+
+BoardAnswer CBoardModel::AlarmAction(uint32_t code)
+{
+    switch (code) {
+    case ALARM_ACTION_CLEAR_ERRORS: m_errorFlags = 0; break;
+    case ALARM_ACTION_RESET_ALARMS: break; // latched alarms clear once the reading is back below
+    case ALARM_ACTION_CHANNELS_WRITTEN: break;
+    default: return ErrorAnswer(CMD_ALARM_ACTION, BOARD_ERROR_INVALID_DATA);
+    }
+    return AckAnswer(CMD_ALARM_ACTION);
+}
+
+BoardAnswer CBoardModel::MemoryTest(std::span<const uint8_t> payload)
+{
+    // start, end, data, iterations (u32 each), then test type, access type, access size
+    const uint32_t start = FromBytes<uint32_t>(payload.subspan(0, 4));
+    const uint32_t end = FromBytes<uint32_t>(payload.subspan(4, 4));
+    const uint32_t iterations = FromBytes<uint32_t>(payload.subspan(12, 4));
+    const uint8_t type = payload[16];
+    const uint32_t memoryStart = m_kind == BoardKind::Main ? 0xC0000000u : 0x20000000u;
+    const uint32_t memorySize = m_kind == BoardKind::Main ? 0x02000000u : 0x00010000u;
+    if (type > 3 || payload[17] > 1 || payload[18] > 2 || end < start || start < memoryStart ||
+        end - memoryStart >= memorySize)
+        return ErrorAnswer(CMD_MEMORY_TEST, BOARD_ERROR_INVALID_DATA);
+    // The simulated memory never fails and a pass takes no time: the test is done at once.
+    uint32_t result[11] = {0, memoryStart, memorySize, 0, 0, 0, 0, 0, 0, type == 3 ? 0 : iterations,
+                           type == 3 ? 0 : iterations};
+    std::memcpy(m_memoryTestResult.data(), result, sizeof result);
+    return AckAnswer(CMD_MEMORY_TEST);
+}
+
+BoardAnswer CBoardModel::RequestCalibrationDefaults(std::span<const uint8_t> payload)
+{
+    // byte 0 request 1, byte 2 head type, s32 range at 4, gas name at 8
+    if (payload[0] != 1)
+        return ErrorAnswer(CMD_REQUEST_CALIBRATION_DEFAULTS, BOARD_ERROR_INVALID_SUB_COMMAND);
+    if (payload[2] > 6)
+        return ErrorAnswer(CMD_REQUEST_CALIBRATION_DEFAULTS, BOARD_ERROR_INVALID_DATA);
+    CHANNEL_SETTINGS s{};
+    s.s_sensorHead = payload[2];
+    s.s_sensorRange = FromBytes<int32_t>(payload.subspan(4, 4));
+    m_calibrationDefaults = FactoryCalibrationDefaults(s);
+    m_changedFlags |= m_kind == BoardKind::Main ? uint32_t{MAIN_CHANGED_CALIBRATION_DEFAULTS}
+                                                : uint32_t{SENSOR_CHANGED_CALIBRATION_DEFAULTS};
+    return AckAnswer(CMD_REQUEST_CALIBRATION_DEFAULTS);
+}
+
+BoardAnswer CBoardModel::KeepTestOutputs(uint8_t command, std::span<const uint8_t> payload)
+{
+    m_testOutputs[command].assign(payload.begin(), payload.end());
+    return AckAnswer(command);
+}
+
+BoardAnswer CBoardModel::SetMcuPins(std::span<const uint8_t> payload)
+{
+    // u32 value, u32 mask: pins accumulate, each mask bit takes its value bit
+    const uint32_t value = FromBytes<uint32_t>(payload.subspan(0, 4));
+    const uint32_t mask = FromBytes<uint32_t>(payload.subspan(4, 4));
+    std::vector<uint8_t>& pins = m_testOutputs[CMD_SET_MCU_PINS];
+    pins.resize(8);
+    uint32_t oldValue, oldMask;
+    std::memcpy(&oldValue, pins.data(), 4);
+    std::memcpy(&oldMask, pins.data() + 4, 4);
+    const uint32_t newValue = (oldValue & ~mask) | (value & mask), newMask = oldMask | mask;
+    std::memcpy(pins.data(), &newValue, 4);
+    std::memcpy(pins.data() + 4, &newMask, 4);
+    return AckAnswer(CMD_SET_MCU_PINS);
+}
+
+BoardAnswer CBoardModel::MainTest(std::span<const uint8_t> payload)
+{
+    constexpr uint8_t kLcdScreen = 17;
+    if (payload[0] == 0 || payload[0] > 33)
+        return ErrorAnswer(CMD_MAIN_TEST, BOARD_ERROR_INVALID_SUB_COMMAND);
+    if (payload[0] == kLcdScreen) {
+        const uint8_t screen = payload[27];
+        if (screen == 2)
+            m_extraStatusFlags |= STATUS_FLAG_TEST_SCREEN;
+        else if (screen == 1)
+            m_extraStatusFlags &= static_cast<uint16_t>(~STATUS_FLAG_TEST_SCREEN);
+    }
+    return KeepTestOutputs(CMD_MAIN_TEST, payload);
+}
+
+uint32_t CBoardModel::OutputPins(uint32_t normal) const
+{
+    if (m_testState != TEST_MODE_MCU_PINS)
+        return normal;
+    const std::vector<uint8_t> pins = TestOutputs(CMD_SET_MCU_PINS);
+    if (pins.size() < 8)
+        return normal;
+    uint32_t value, mask;
+    std::memcpy(&value, pins.data(), 4);
+    std::memcpy(&mask, pins.data() + 4, 4);
+    return (normal & ~mask) | (value & mask);
+}
+
+// ---- time ----
+
+std::optional<CBoardModel::TimePoint> CBoardModel::Advance(TimePoint now)
+{
+    if (m_restartAt && now >= *m_restartAt) {
+        m_restartAt.reset();
+        Restart(now, m_pendingResetCauses, m_pendingShutdownMode);
+    }
+    if (m_pendingTestState && now >= m_testStateDue) {
+        const uint8_t mode = *m_pendingTestState;
+        m_pendingTestState.reset();
+        if (m_testState == 0 && mode != 0)
+            m_runStateBeforeTest = m_runState;
+        if (mode != 0) {
+            m_runState = RUN_STATE_TESTING;
+        } else if (m_testState != 0) {
+            m_runState = m_runStateBeforeTest;
+            m_testOutputs.clear(); // the outputs return to what the firmware drives
+        }
+        m_testState = mode;
+    }
+    std::optional<TimePoint> next = m_restartAt;
+    if (m_pendingTestState && (!next || m_testStateDue < *next))
+        next = m_testStateDue;
+    return next;
+}
+
+void CBoardModel::Restart(TimePoint now, uint8_t resetCauses, uint8_t shutdownMode)
+{
+    m_identity.m_shutdownTime = static_cast<uint64_t>(ClockMs(now));
+    m_identity.m_bootTime = m_identity.m_shutdownTime;
+    m_identity.m_resetCauses = resetCauses;
+    m_identity.m_shutdownMode = shutdownMode;
+    m_restarted = true;
+    m_silentUntil = std::min(m_silentUntil, now);
+    m_runState = RUN_STATE_INITIALIZE;
+    m_initializeState = INITIALIZE_STATE_FINISHED;
+    m_testState = 0;
+    m_pendingTestState.reset();
+    m_operatingMode = RunningOperatingMode();
+    m_changedFlags = m_settingsChanged = m_calibrationChanged = 0;
+    m_testOutputs.clear();
+}
+
+void CBoardModel::SetClockSet(bool set, TimePoint now, int64_t wallClockMs)
+{
+    m_clockSet = set;
+    m_clockBase = now;
+    m_clockBaseMs = set ? wallClockMs : kUnsetClockMs;
+}
+
+int64_t CBoardModel::ClockMs(TimePoint now) const
+{
+    if (!m_clockSet)
+        return kUnsetClockMs;
+    return m_clockBaseMs + std::chrono::duration_cast<std::chrono::milliseconds>(now - m_clockBase).count();
+}
+
+// ---- scripting ----
+
+void CBoardModel::SetChannelReading(int channel, std::optional<int32_t> reading)
+{
+    if (channel >= 0 && channel < ChannelCount())
+        m_heldReadings[channel] = reading;
+}
+
+void CBoardModel::SetChannelLiveState(int channel, uint8_t state)
+{
+    if (channel >= 0 && channel < ChannelCount())
+        m_channels[channel].liveState = state;
+}
+
+std::span<uint8_t> CBoardModel::StoredRecord(uint8_t readCommand)
+{
+    auto it = m_stored.find(readCommand);
+    if (it == m_stored.end())
+        return {};
+    return it->second.value;
+}
+
+void CBoardModel::MarkChanged(uint8_t readCommand)
+{
+    auto it = m_stored.find(readCommand);
+    if (it != m_stored.end())
+        SetChanged(it->second, true);
+}
+
+std::vector<uint8_t> CBoardModel::TestOutputs(uint8_t command) const
+{
+    auto it = m_testOutputs.find(command);
+    return it == m_testOutputs.end() ? std::vector<uint8_t>{} : it->second;
+}
+
+// ---- status ----
+
+STATUS_HEADER CBoardModel::Header() const
+{
+    STATUS_HEADER h{};
+    h.m_runState = m_runState;
+    h.m_initializeState = m_initializeState;
+    h.m_testState = m_testState;
+    return h;
+}
+
+uint16_t CBoardModel::StatusFlags() const
+{
+    uint16_t flags = m_extraStatusFlags;
+    if (m_restarted)
+        flags |= STATUS_FLAG_RESTARTED;
+    if (m_kind == BoardKind::Main && m_serviceAccess)
+        flags |= STATUS_FLAG_SERVICE_ACCESS;
+    if (m_kind != BoardKind::Main && !m_clockSet)
+        flags |= STATUS_FLAG_CLOCK_NOT_SET;
+    return flags;
+}
+
+uint8_t CBoardModel::Leds() const
+{
+    const std::vector<uint8_t> leds = TestOutputs(CMD_SET_LEDS);
+    if (m_testState == TEST_MODE_LEDS && !leds.empty())
+        return static_cast<uint8_t>(leds[0] & 0x07);
+    return static_cast<uint8_t>(0x01 | (m_errorFlags ? 0x02 : 0) | 0x04);
+}
+
+const CHANNEL_SETTINGS& CBoardModel::ChannelSettings(int channel) const
+{
+    const std::span<const uint8_t> bytes =
+        const_cast<CBoardModel*>(this)->StoredRecord(static_cast<uint8_t>(CMD_READ_CHANNEL_SETTINGS + channel));
+    return *reinterpret_cast<const CHANNEL_SETTINGS*>(bytes.data());
+}
+
+int32_t CBoardModel::Reading(int channel, TimePoint now) const
+{
+    if (m_heldReadings[channel])
+        return *m_heldReadings[channel];
+    const ChannelContent& c = m_channels[channel];
+    if (c.baseReading == kScaledNoValue || c.wobble == 0)
+        return c.baseReading;
+    const auto step = static_cast<uint32_t>((now - m_start) / kReadingPeriod);
+    const auto span = static_cast<uint32_t>(2 * c.wobble + 1);
+    return c.baseReading - c.wobble + static_cast<int32_t>(Scramble(static_cast<uint32_t>(channel), step) % span);
+}
+
+CHANNEL_STATUS CBoardModel::ChannelStatus(int channel, TimePoint now) const
+{
+    const ChannelContent& c = m_channels[channel];
+    const CHANNEL_SETTINGS& s = ChannelSettings(channel);
+    CHANNEL_STATUS st{};
+    uint8_t state = c.liveState;
+    if (s.s_channelState == 0)
+        state = kLiveNotUsed;
+    else if (s.s_channelState == 1)
+        state = kLiveOffline;
+    else if (state == kLiveNotUsed || state == kLiveOffline)
+        state = kLiveOnline; // the PC brought the channel online
+    // Setup, calibrate and low-power modes show per channel once the board runs them.
+    const uint8_t modeByte = channel < kMaxChannels ? m_operatingMode.m_channelModes[channel] : 2;
+    if (state == kLiveOnline && m_runState >= RUN_STATE_SETUP && m_runState <= RUN_STATE_LOW_POWER &&
+        (modeByte == 5 || modeByte == 7 || modeByte == 8))
+        state = modeByte;
+    st.m_channelState = state;
+    const bool measuring = state != kLiveNotUsed && state != kLiveOffline && state != kLiveFail;
+    st.m_reading = measuring ? Reading(channel, now) : kScaledNoValue;
+    st.m_calibrationReading = st.m_reading;
+    if (measuring) {
+        const int32_t range = std::max(s.s_sensorRange, 1);
+        const auto adc = static_cast<uint16_t>(std::clamp<int64_t>(
+            6500 + static_cast<int64_t>(st.m_reading) * 16000 / range, 0, 65535));
+        st.m_adc = adc;
+        st.m_stableAdc = static_cast<uint16_t>(adc - adc % 4);
+        st.m_lelAdc = s.s_sensorHead == 2 ? static_cast<uint16_t>(c.baseAdc + 1200) : 0;
+        st.m_calibrationAdc = adc;
+        st.m_inputAdc = s.s_sensorHead == 3 ? adc : 0;
+        st.m_inputMicroamps = s.s_sensorHead == 3
+                                  ? static_cast<uint16_t>(4000 + static_cast<int64_t>(st.m_reading) * 16000 / range)
+                                  : 0;
+        st.m_outputMicroamps = static_cast<uint16_t>(4000 + std::clamp<int64_t>(
+                                                                static_cast<int64_t>(st.m_reading) * 16000 / range, 0, 16000));
+        st.m_pwm = static_cast<uint16_t>(st.m_outputMicroamps * 2);
+        st.m_noise = static_cast<uint8_t>(Scramble(static_cast<uint32_t>(channel), 7) % 12);
+        st.m_lelNoise = s.s_sensorHead == 2 ? 3 : 0;
+        st.m_quality = static_cast<uint16_t>(2 | 1 << 3 | (s.s_sensorHead == 2 ? 2 << 8 | 1 << 11 : 0));
+    } else if (state == kLiveFail) {
+        st.m_adc = 12; // sensor missing: the ADC reads near zero
+        st.m_outputMicroamps = 3000;
+        st.m_quality = 4;
+    }
+    if (m_kind == BoardKind::Main && measuring) {
+        for (int a = 0; a < 3; ++a) {
+            const ALARM_SETTINGS& alarm = s.s_alarm[a];
+            const bool tripped = alarm.s_trigger == 0 ? st.m_reading >= alarm.s_setpoint : st.m_reading <= alarm.s_setpoint;
+            if (tripped)
+                st.m_alarms |= static_cast<uint8_t>(1u << a);
+        }
+        st.m_buzzer = st.m_alarms ? 1 : 0;
+        st.m_strobe = (st.m_alarms & 0x04) ? 1 : 0;
+    }
+    return st;
+}
+
+std::vector<uint8_t> CBoardModel::StatusRecord(TimePoint now) const
+{
+    switch (m_kind) {
+    case BoardKind::Main: return MainStatus(now);
+    case BoardKind::Relay: return RelayStatus(now);
+    case BoardKind::Sensor: return SensorStatus(now);
+    }
+    return {};
+}
+
+std::vector<uint8_t> CBoardModel::MainStatus(TimePoint now) const
+{
+    const auto step = static_cast<uint32_t>((now - m_start) / kReadingPeriod);
+    MAIN_STATUS s{};
+    s.m_header = Header();
+    const std::vector<uint8_t> relays = TestOutputs(CMD_SET_RELAYS); // u64 system relays, u8 main relays
+    if (m_testState == TEST_MODE_RELAYS && relays.size() == sizeof(SYSTEM_RELAYS_COMMAND)) {
+        std::memcpy(&s.m_systemRelayStates, relays.data(), 8);
+        s.m_mainRelayStates = static_cast<uint8_t>(relays[8] & 0x0F);
+    }
+    // card slot 0 selected and out of reset; the LED pins follow the LEDs
+    s.m_outputPins = OutputPins(1u << 10 | 1u << 18 | (m_errorFlags ? 1u << 19 : 0) | 1u << 20 |
+                                static_cast<uint32_t>(s.m_mainRelayStates) << 3);
+    s.m_statusFlags = StatusFlags();
+    s.m_errorFlags = m_errorFlags;
+    s.m_adcBatteryCharge = 3412;
+    s.m_adc24V = static_cast<uint16_t>(2989 + Scramble(100, step) % 5);
+    s.m_adcInternalReference = 1489;
+    s.m_adcTemperature = 942;
+    s.m_leds = Leds();
+    s.m_inputPins = 1u << 0 | 1u << 1 | 1u << 6; // sensor card in slot 1, SD card, AC supply
+    s.m_temperature = static_cast<int16_t>(312 + Scramble(101, step) % 5);
+    s.m_vddMillivolts = static_cast<int16_t>(3298 + Scramble(102, step) % 7);
+    s.m_v24Millivolts = static_cast<int16_t>(24120 + Scramble(103, step) % 60);
+    s.m_changedFlags = static_cast<uint16_t>(m_changedFlags);
+    s.m_channelSettingsChanged = m_settingsChanged;
+    s.m_channelCalibrationChanged = m_calibrationChanged;
+    s.m_chargingMillivolts = 13650;
+    s.m_powerSource = 0; // AC
+    s.m_chargingState = 2; // finished
+    s.m_frequency = 32768;
+    s.m_vinMillivolts = static_cast<int16_t>(24080 + Scramble(104, step) % 60);
+    return Bytes(s);
+}
+
+std::vector<uint8_t> CBoardModel::RelayStatus(TimePoint now) const
+{
+    const auto step = static_cast<uint32_t>((now - m_start) / kReadingPeriod);
+    RELAY_STATUS s{};
+    s.m_header = Header();
+    s.m_statusFlags = StatusFlags();
+    s.m_errorFlags = m_errorFlags;
+    const std::vector<uint8_t> relays = TestOutputs(CMD_SET_RELAYS);
+    s.m_relayStates = m_testState == TEST_MODE_RELAYS && !relays.empty() ? relays[0] : 0x00;
+    s.m_outputPins = static_cast<uint16_t>(OutputPins(s.m_relayStates));
+    s.m_inputPins = static_cast<uint16_t>((s.m_outputPins & 0xFF) | 1u << 8); // contacts follow the coils; master present
+    s.m_leds = Leds();
+    s.m_changedFlags = static_cast<uint8_t>(m_changedFlags);
+    s.m_temperature = static_cast<int16_t>(287 + Scramble(201, step) % 5);
+    s.m_vddMillivolts = static_cast<int16_t>(3302 + Scramble(202, step) % 5);
+    s.m_v24Millivolts = static_cast<int16_t>(23950 + Scramble(203, step) % 60);
+    return Bytes(s);
+}
+
+std::vector<uint8_t> CBoardModel::SensorStatus(TimePoint now) const
+{
+    const auto step = static_cast<uint32_t>((now - m_start) / kReadingPeriod);
+    SENSOR_STATUS s{};
+    s.m_header = Header();
+    for (int i = 0; i < kSensorCardChannels; ++i)
+        s.m_channels[i] = ChannelStatus(i, now);
+    s.m_outputPins = OutputPins(0x0F00u | 1u << 24 | 1u << 25 | (m_errorFlags ? 1u << 26 : 0)); // sensors powered, health, com
+    s.m_statusFlags = StatusFlags();
+    s.m_errorFlags = m_errorFlags;
+    s.m_changedFlags = m_changedFlags | (m_settingsChanged & 0x0F) << kSensorChangedSettingsShift |
+                       (m_calibrationChanged & 0x0F) << kSensorChangedCalibrationShift;
+    s.m_leds = Leds();
+    s.m_temperature = static_cast<int16_t>(301 + Scramble(301, step) % 5);
+    s.m_vddMillivolts = static_cast<int16_t>(3296 + Scramble(302, step) % 7);
+    s.m_vbatMillivolts = 3020;
+    return Bytes(s);
+}
+
+BoardAnswer CBoardModel::MainDiagnostics(TimePoint now) const
+{
+    MAIN_DIAGNOSTICS d{};
+    const auto slots = MainCardSlots();
+    for (int slot = 0; slot < kCardSlots; ++slot) {
+        d.m_cardSlotTypes[slot] = slots[slot];
+        if (slots[slot] == CARD_SLOT_RELAY)
+            d.m_systemRelaysPresent |= uint64_t{0xFF} << (slot * 8);
+    }
+    const auto config = FromBytes<MAIN_CONFIGURATION>(
+        const_cast<CBoardModel*>(this)->StoredRecord(CMD_READ_MAIN_CONFIGURATION));
+    d.m_networkMode = (config.m_configurationFlags & 0x0004) ? 1 : 2;
+    d.m_backlightLevel = 80;
+    d.m_speakerVolume = 50;
+    d.m_speakerFrequency = 2000;
+    d.m_chargerFrequency = 0;
+    d.m_modbusMaxMessageSize = 256;
+    const uint8_t mac[6] = {0x02, 0x4F, 0x4C, 0x00, 0x01, 0x17};
+    std::memcpy(d.m_macAddress, mac, sizeof mac);
+    d.m_hardwareTestFlags = 0x0002; // backlight on
+    std::memcpy(d.m_ipAddress, config.m_ipStaticAddress, 4);
+    std::memcpy(d.m_subnetMask, config.m_ipSubnetMask, 4);
+    std::memcpy(d.m_gatewayAddress, config.m_ipGatewayAddress, 4);
+    for (int i = 0; i < kMaxChannels; ++i)
+        d.m_channels[i] = ChannelStatus(i, now);
+    return {RSP_MAIN_DIAGNOSTICS, Bytes(d)};
+}
+
+BoardAnswer CBoardModel::SensorReadings() const
+{
+    SENSOR_READINGS r{};
+    const uint16_t signals[16] = {2048, 2051, 2046, 2050, 1210, 1198, 0, 0, 6500, 6480, 6530, 6495, 12, 9, 14, 11};
+    std::copy(std::begin(signals), std::end(signals), r.m_signals);
+    r.m_boardAdc[0] = 3302;
+    r.m_boardAdc[1] = 24010;
+    r.m_boardAdc[2] = 1489;
+    return {RSP_SENSOR_READINGS, Bytes(r)};
+}

@@ -1,0 +1,147 @@
+// olvane-sim: a simulated main board, relay card or sensor card for the service tool to talk to.
+// The first line on stdout is the device to open (the pty slave of a card, the socket of the
+// main board); a new line follows each time an unplug fault ends. SIGINT or SIGTERM end it.
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+#include "sim/SimulatedBoard.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: olvane-sim --kind main|relay|sensor [options]\n"
+    "\n"
+    "Serves one simulated board until SIGINT or SIGTERM. The first line printed is the\n"
+    "device to open: the pseudo-terminal of a card (115200 8N1), the socket of the main\n"
+    "board (olvane-cli -d unix:PATH). A new line is printed each time the board is plugged\n"
+    "in again after an unplug fault.\n"
+    "\n"
+    "  --kind main|relay|sensor         the board to simulate (required)\n"
+    "  --socket PATH                    main board: listen on PATH (default:\n"
+    "                                   $XDG_RUNTIME_DIR or /tmp, olvane-sim-<pid>.sock)\n"
+    "  --trace FILE                     write every frame or report to FILE as\n"
+    "                                   \"<ms> <tx|rx> <hex bytes>\" (ms: monotonic clock)\n"
+    "  --clock-unset                    the board's real-time clock has not been set\n"
+    "  --status-period MS               main board: push MAIN_STATUS every MS ms (default 100)\n"
+    "  --test-state-delay MS|never      the test state follows CMD_SET_TEST_MODE after MS ms,\n"
+    "                                   or never (default 0)\n"
+    "  --help                           this text\n";
+
+std::optional<int> ParseMs(std::string_view text)
+{
+    int v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < 0)
+        return std::nullopt;
+    return v;
+}
+
+int Usage(const std::string& problem)
+{
+    std::fprintf(stderr, "olvane-sim: %s\n%s", problem.c_str(), kUsage);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    std::optional<BoardKind> kind;
+    SimulatedBoardOptions options;
+    std::vector<std::string_view> faultTexts;
+    std::optional<std::optional<int>> testStateDelay;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        auto value = [&]() -> std::optional<std::string_view> {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            return args[++i];
+        };
+        if (a == "--help") {
+            std::printf("%s%.*s", kUsage, static_cast<int>(FaultSpecHelp().size()), FaultSpecHelp().data());
+            return 0;
+        }
+        if (a == "--clock-unset") {
+            options.clockSet = false;
+            continue;
+        }
+        const std::optional<std::string_view> v = value();
+        if (!v)
+            return Usage("option " + std::string(a) + " needs a value");
+        if (a == "--kind") {
+            kind = ParseBoardKind(*v);
+            if (!kind)
+                return Usage("unknown board kind '" + std::string(*v) + "'");
+        } else if (a == "--socket") {
+            options.socketPath = *v;
+        } else if (a == "--trace") {
+            options.tracePath = *v;
+        } else if (a == "--fault") {
+            faultTexts.push_back(*v);
+        } else if (a == "--status-period") {
+            const auto ms = ParseMs(*v);
+            if (!ms || *ms == 0)
+                return Usage("bad status period '" + std::string(*v) + "'");
+            options.statusPeriod = std::chrono::milliseconds(*ms);
+        } else if (a == "--test-state-delay") {
+            const auto ms = ParseMs(*v);
+            if (!ms && *v != "never")
+                return Usage("bad test state delay '" + std::string(*v) + "'");
+            testStateDelay = ms;
+        } else {
+            return Usage("unknown option " + std::string(a));
+        }
+    }
+    if (!kind)
+        return Usage("--kind is required");
+    options.kind = *kind;
+    for (std::string_view text : faultTexts) {
+        std::string error;
+        const std::optional<FaultSpec> fault = ParseFaultSpec(text, *kind, error);
+        if (!fault)
+            return Usage(error);
+        options.faults.push_back(*fault);
+    }
+    if (*kind != BoardKind::Main && !options.socketPath.empty())
+        return Usage("--socket is for the main board");
+    if (*kind == BoardKind::Main && options.socketPath.empty()) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        options.socketPath = std::string(runtime && *runtime ? runtime : "/tmp") + "/olvane-sim-" +
+                             std::to_string(::getpid()) + ".sock";
+    }
+    options.onPlugged = [](const std::string& path) {
+        std::printf("%s\n", path.c_str());
+        std::fflush(stdout);
+    };
+
+    // The board's thread inherits this mask, so the signals reach only sigwait below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    std::string error;
+    std::unique_ptr<CSimulatedBoard> board = CSimulatedBoard::Start(options, error);
+    if (!board) {
+        std::fprintf(stderr, "olvane-sim: %s\n", error.c_str());
+        return 1;
+    }
+    if (testStateDelay)
+        board->Edit([&](CBoardModel& m) {
+            m.SetTestStateDelay(*testStateDelay ? std::optional(std::chrono::milliseconds(**testStateDelay))
+                                                : std::nullopt);
+        });
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    board->Stop();
+    return 0;
+}
