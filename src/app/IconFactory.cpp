@@ -24,6 +24,18 @@ const QColor kInk(0x37, 0x41, 0x4f);
 const QColor kPaper(0xfa, 0xfb, 0xfc);
 const QColor kBoard(0x3b, 0x8a, 0x5a);
 
+// Grey, keeping the transparency: disabled commands must read as disabled at a glance.
+void Desaturate(QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(line[x]);
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+        }
+    }
+}
+
 class CPaintedIconEngine final : public QIconEngine {
 public:
     explicit CPaintedIconEngine(Art art) : m_art(std::move(art)) {}
@@ -49,7 +61,7 @@ public:
             paint(&p, QRect(QPoint(0, 0), size), mode, state);
         }
         if (mode == QIcon::Disabled)
-            image = image.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_ARGB32);
+            Desaturate(image);
         return QPixmap::fromImage(image);
     }
 

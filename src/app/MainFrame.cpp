@@ -172,6 +172,7 @@ void CMainFrame::CreateRibbon()
     g = m_ribbon->AddGroup(m_setupTab, tr("Setup Mode"));
     m_relaysDeactCombo = new QComboBox;
     m_relaysDeactCombo->setObjectName("relaysDeactCombo");
+    m_relaysDeactCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_relaysDeactCombo->addItems({tr("Never"), tr("Setup Mode"), tr("Calibrate Mode"), tr("Setup and Calibrate")});
     m_relaysDeactCombo->setCurrentIndex(m_relaysDeactChoice);
     m_relaysDeactCombo->setToolTip(a(ID_COMBO_RELAYS_DEACT)->toolTip());
@@ -614,7 +615,7 @@ void CMainFrame::OnTabChanged(int tab)
     const uint32_t wanted = tab == m_setupTab       ? OPERATING_MODE_SETUP
                             : tab == m_calibrateTab ? OPERATING_MODE_CALIBRATE
                                                     : OPERATING_MODE_RUNNING;
-    const uint32_t running = device.Identified() ? device.GetRunState() : OPERATING_MODE_RUNNING;
+    const uint32_t running = device.Identified() ? uint32_t{device.GetRunState()} : uint32_t{OPERATING_MODE_RUNNING};
     if (running == wanted)
         return;
     switch (wanted) {

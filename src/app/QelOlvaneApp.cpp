@@ -15,19 +15,8 @@
 #include "app/ServiceLog.h"
 #include "app/SimulatedController.h"
 #include "app/SplashWindow.h"
+#include "links/FixedDeviceList.h"
 #include "links/HardwarePoller.h"
-
-namespace {
-
-// Until device discovery is part of the program, a real run offers no device.
-class CNoDiscovery final : public IDeviceEnumerator {
-public:
-    std::vector<DeviceListEntry> EnumerateComPorts() override { return {}; }
-    std::vector<DeviceListEntry> EnumerateHidDevices() override { return {}; }
-    std::vector<DeviceListEntry> EnumerateDfuDevices() override { return {}; }
-};
-
-} // namespace
 
 QString CQelOlvaneApp::DefaultLockFolder()
 {
@@ -105,7 +94,8 @@ bool CQelOlvaneApp::InitInstance()
     } else if (m_options.discovery) {
         discovery = m_options.discovery();
     } else {
-        discovery = std::make_unique<CNoDiscovery>();
+        // Until platform discovery is part of the program, a real run offers no device.
+        discovery = std::make_unique<CFixedDeviceList>();
     }
     m_poller = std::make_unique<CHardwarePoller>(m_bridge.get(), ServiceLog(), std::move(discovery), std::move(transports));
 

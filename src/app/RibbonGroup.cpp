@@ -80,7 +80,8 @@ void CRibbonGroup::AddControl(const QString& caption, QWidget* control)
     auto* label = new QLabel(caption, this);
     label->setBuddy(control);
     row->addWidget(label);
-    row->addWidget(control, 1);
+    row->addWidget(control);
+    row->addStretch();
     control->setParent(this);
     column->addLayout(row);
 }

@@ -1,19 +1,9 @@
 #include "app/SimulatedController.h"
 
+#include "links/FixedDeviceList.h"
 #include "sim/SimulatedBoard.h"
 
 namespace {
-
-class CFixedDiscovery final : public IDeviceEnumerator {
-public:
-    explicit CFixedDiscovery(DeviceLists lists) : m_lists(std::move(lists)) {}
-    std::vector<DeviceListEntry> EnumerateComPorts() override { return m_lists.com; }
-    std::vector<DeviceListEntry> EnumerateHidDevices() override { return m_lists.hid; }
-    std::vector<DeviceListEntry> EnumerateDfuDevices() override { return m_lists.dfu; }
-
-private:
-    DeviceLists m_lists;
-};
 
 std::string KernelName(const std::string& node)
 {
@@ -74,7 +64,7 @@ DeviceLists CSimulatedController::Entries() const
 
 std::unique_ptr<IDeviceEnumerator> CSimulatedController::CreateDiscovery() const
 {
-    return std::make_unique<CFixedDiscovery>(Entries());
+    return std::make_unique<CFixedDeviceList>(Entries());
 }
 
 HidTransportFactory CSimulatedController::TransportFactory()

@@ -155,8 +155,7 @@ QPixmap CSplashWindow::Picture(const QSize& size, qreal ratio)
         p.drawEllipse(face.bottomLeft() + QPointF(40 + i * 30, -22), 7, 7);
     }
     p.setPen(QPen(QColor(0xc8, 0xd3, 0xdf), 1));
-    p.drawLine(QPointF(kMargin, kLinesTop - 2), QPointF(size.width() - kMargin, kLinesTop - 2));
-    p.drawLine(QPointF(kMargin, kCreditsTop - 2), QPointF(size.width() - kMargin, kCreditsTop - 2));
+    p.drawLine(QPointF(kMargin * 4, kCreditsTop - 4), QPointF(size.width() - kMargin * 4, kCreditsTop - 4));
     p.setPen(QPen(QColor(0x9a, 0xa8, 0xb8), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1));
