@@ -15,7 +15,9 @@ class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_logPath = ::testing::TempDir() + "device_test.log";
+        // ctest runs tests in parallel processes: one log file per test.
+        m_logPath = ::testing::TempDir() + "device_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
         std::remove(m_logPath.c_str());
         m_log.SetPath(m_logPath);
     }
@@ -206,7 +208,7 @@ TEST_F(DeviceTest, IdentityRequestsTheBoardsRecordsAndHandlesTheClock)
     std::memcpy(&clock, c.payload.data(), sizeof clock);
     EXPECT_EQ(clock.m_time % 1000, 0) << "whole seconds";
     EXPECT_NEAR(static_cast<double>(clock.m_time) / 1000, static_cast<double>(std::time(nullptr)), 2);
-    EXPECT_EQ(clock.m_timeZoneIndex, 0);
+    EXPECT_EQ(+clock.m_timeZoneIndex, 0);
     EXPECT_EQ(clock.m_setMode, 1);
     for (int c2 : {4, 27, 34, 38, 52, 54})
         EXPECT_TRUE(m_device.IsPending(static_cast<uint8_t>(c2))) << c2;
@@ -330,7 +332,8 @@ TEST_F(DeviceTest, ChannelWriteLifeAndRefusal)
     back.s_sensorRange = 2500;
     EXPECT_EQ(m_device.DecodeResponse(RSP_CHANNEL_SETTINGS + 4, Bytes(back)), CMD_READ_CHANNEL_SETTINGS + 4);
     EXPECT_EQ(m_device.ChannelSettingsState(4), CHANNEL_IDLE);
-    EXPECT_EQ(m_device.ReadChannelSettings(4).s_sensorRange, 2500);
+    const int32_t range = m_device.ReadChannelSettings(4).s_sensorRange; // packed: copy before binding
+    EXPECT_EQ(range, 2500);
 
     // A refused channel write is read back at once instead of waiting for ever in "written".
     m_device.WriteChannelCalibration(31, CHANNEL_CALIBRATION{});
@@ -399,9 +402,9 @@ TEST_F(DeviceTest, FourToTwentyCalibrationFollowsTheBoardKind)
         std::vector<uint8_t> record(size, 0xAB);
         EXPECT_EQ(device.DecodeResponse(RSP_420_INPUT_CALIBRATION, record), CMD_READ_420_INPUT_CALIBRATION);
         CALIBRATION_420 in = device.Read(&DeviceImage::input420Calibration);
-        EXPECT_EQ(in.m_entries[size / 4 - 1], 0xABABABABu);
+        EXPECT_EQ(+in.m_entries[size / 4 - 1], 0xABABABABu);
         if (size == 16)
-            EXPECT_EQ(in.m_entries[4], 0u) << "nothing copied past the card's 16 bytes";
+            EXPECT_EQ(+in.m_entries[4], 0u) << "nothing copied past the card's 16 bytes";
         EXPECT_TRUE(device.Write(CMD_WRITE_420_OUTPUT_CALIBRATION, record));
         EXPECT_EQ(device.GetNextCommand().length, size);
         EXPECT_FALSE(device.Write(CMD_WRITE_420_OUTPUT_CALIBRATION, std::vector<uint8_t>(144 - size, 0)));
@@ -450,6 +453,23 @@ TEST_F(DeviceTest, SetTestModeWaitsForTheBoardToConfirm)
     stop = true;
     board.join();
     EXPECT_TRUE(messages.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(DeviceClock, AClockRecordPutsTheBoardsZoneInForce)
+{
+    CServiceLog log;
+    CDevice device(nullptr, log);
+    EXPECT_EQ(device.TimeZone().Current().m_index, 5) << "the default zone before the board tells its own";
+    DEVICE_CLOCK clock{};
+    clock.m_timeZoneIndex = 31;
+    device.RequestRead(CMD_READ_CLOCK);
+    EXPECT_EQ(device.DecodeResponse(RSP_CLOCK, Bytes(clock)), CMD_READ_CLOCK);
+    EXPECT_EQ(device.TimeZone().Current().m_index, 31);
+    EXPECT_FALSE(device.IsPending(CMD_READ_CLOCK));
 }
 
 } // namespace
