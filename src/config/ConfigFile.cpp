@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "protocol/RecordText.h"
+
 namespace {
 
 #define OLVANE_KEY(R, field, enc)                                                                             \
@@ -267,8 +269,7 @@ void StoreLittleEndian(std::span<uint8_t> bytes, uint64_t v)
 std::string FormatValue(const ConfigKey& key, std::span<const uint8_t> field)
 {
     if (key.encoding == ConfigValue::Text) {
-        const auto* text = reinterpret_cast<const char*>(field.data());
-        return std::string(text, strnlen(text, field.size()));
+        return FixedText(reinterpret_cast<const char*>(field.data()), field.size());
     }
     const uint64_t raw = LoadLittleEndian(field);
     if (key.encoding == ConfigValue::Unsigned)

@@ -1,19 +1,15 @@
 #pragma once
-// char[n] record fields: zero-padded 8-bit texts with no terminator when full.
+// Filling char[n] record fields; protocol/RecordText.h reads them back (FixedText).
 #include <cstddef>
 #include <cstring>
-#include <string>
 #include <string_view>
 
-// At most N bytes, up to the first zero byte.
-template <std::size_t N> std::string FixedText(const char (&field)[N])
+// The first `size` bytes of `text`, the rest of the field zero: a text that fills the field
+// has no terminator.
+inline void SetFixedText(char* field, std::size_t size, std::string_view text)
 {
-    return std::string(field, strnlen(field, N));
+    std::memset(field, 0, size);
+    std::memcpy(field, text.data(), text.size() < size ? text.size() : size);
 }
 
-// The first N bytes of `text`, the rest of the field zero.
-template <std::size_t N> void SetFixedText(char (&field)[N], std::string_view text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), text.size() < N ? text.size() : N);
-}
+template <std::size_t N> void SetFixedText(char (&field)[N], std::string_view text) { SetFixedText(field, N, text); }

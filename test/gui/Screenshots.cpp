@@ -81,6 +81,7 @@ int main(int argc, char** argv)
                           {"relay-card", "Simulated relay card", DEVICE_TYPE_RELAY, 0},
                           {"sensor-card", "Simulated sensor card", DEVICE_TYPE_SENSOR, frame->SetupTab()}};
     int failures = 0;
+    WaitFor([&] { return !poller->ActivePort().empty(); }, 5000);
     for (const Shot& shot : shots) {
         for (const std::string& entry : poller->DeviceList())
             if (entry.rfind(shot.entryPrefix, 0) == 0 && poller->ActivePort() != entry)
