@@ -15,7 +15,7 @@
 #include "app/ServiceLog.h"
 #include "app/SimulatedController.h"
 #include "app/SplashWindow.h"
-#include "links/FixedDeviceList.h"
+#include "links/UdevDiscovery.h"
 #include "links/HardwarePoller.h"
 
 QString CQelOlvaneApp::DefaultLockFolder()
@@ -94,8 +94,7 @@ bool CQelOlvaneApp::InitInstance()
     } else if (m_options.discovery) {
         discovery = m_options.discovery();
     } else {
-        // Until platform discovery is part of the program, a real run offers no device.
-        discovery = std::make_unique<CFixedDeviceList>();
+        discovery = std::make_unique<CUdevDiscovery>();
     }
     m_poller = std::make_unique<CHardwarePoller>(m_bridge.get(), ServiceLog(), std::move(discovery), std::move(transports));
 

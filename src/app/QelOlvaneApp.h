@@ -30,7 +30,7 @@ public:
         QString lockFolder;
         // Shows a start-up failure; a message box when empty.
         std::function<void(const QString&)> showMessage;
-        // The device discovery; the simulated boards with `simulate`.
+        // The device discovery; the platform's when empty, the simulated boards with `simulate`.
         std::function<std::unique_ptr<IDeviceEnumerator>()> discovery;
     };
 

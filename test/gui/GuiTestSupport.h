@@ -16,6 +16,7 @@
 #include "app/NotifyEvent.h"
 #include "app/QelOlvaneApp.h"
 #include "app/SimulatedController.h"
+#include "links/FixedDeviceList.h"
 #include "sim/SimulatedBoard.h"
 
 // The profile folder is fixed for the whole executable: the platform settings remember it
@@ -52,6 +53,8 @@ struct TestFolders {
         o.simulate = simulate;
         o.lockFolder = dir.path();
         o.executablePath = QCoreApplication::applicationFilePath().toStdString();
+        // No test talks to the machine's own ports.
+        o.discovery = [] { return std::make_unique<CFixedDeviceList>(); };
         o.showMessage = [messages](const QString& m) {
             if (messages)
                 messages->append(m);
