@@ -84,7 +84,7 @@ std::vector<uint8_t> EncodeHidDeclaration(const HidDeviceInfo& info)
 bool DecodeHidDeclaration(std::span<const uint8_t> in, HidDeviceInfo& info)
 {
     if (in.size() < kHidDeclarationFixedSize || std::memcmp(in.data(), kMagic, sizeof kMagic) != 0 ||
-        in[4] != kFormatVersion)
+        in[4] != kFormatVersion || in[5] != 0) // the reserved byte must stay 0 so the format keeps one spelling
         return false;
     HidDeviceInfo d;
     d.vendorId = GetU16(in, 6);
