@@ -210,16 +210,16 @@ void CSimulatedBoard::Run()
         {
             std::lock_guard lock(m_mutex);
             const std::optional<TimePoint> next = DoDueWork(Clock::now());
-            itimerspec spec{};
+            itimerspec wakeAt{};
             if (next) {
                 const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(next->time_since_epoch()).count();
                 // An absolute time already past fires at once; 0 would disarm instead.
-                spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
-                spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
-                if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-                    spec.it_value.tv_nsec = 1;
+                wakeAt.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+                wakeAt.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+                if (wakeAt.it_value.tv_sec == 0 && wakeAt.it_value.tv_nsec == 0)
+                    wakeAt.it_value.tv_nsec = 1;
             }
-            ::timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+            ::timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &wakeAt, nullptr);
             fds.assign({{m_stopFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}, {m_timerFd, POLLIN, 0}});
             AddPollFds(fds);
         }

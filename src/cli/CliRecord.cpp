@@ -70,34 +70,34 @@ void CCliRecord::Explain(const std::string& name, const std::string& text)
 void CCliRecord::AddFields(std::span<const CliFieldSpec> specs, const void* record, const std::string& prefix)
 {
     const auto* base = static_cast<const uint8_t*>(record);
-    for (const auto& spec : specs) {
-        const uint8_t* at = base + spec.offset;
-        const std::string name = prefix + spec.name;
-        if (spec.type == CliFieldSpec::Type::Text) {
+    for (const auto& field : specs) {
+        const uint8_t* at = base + field.offset;
+        const std::string name = prefix + field.name;
+        if (field.type == CliFieldSpec::Type::Text) {
             // Up to the first NUL; a full field has none and is kept whole.
-            const std::size_t n = strnlen(reinterpret_cast<const char*>(at), spec.count);
+            const std::size_t n = strnlen(reinterpret_cast<const char*>(at), field.count);
             AddText(name, Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(at), n)));
             continue;
         }
         std::string json, shown;
-        for (std::size_t i = 0; i < spec.count; ++i) {
-            const uint8_t* e = at + i * spec.elementSize;
+        for (std::size_t i = 0; i < field.count; ++i) {
+            const uint8_t* e = at + i * field.elementSize;
             std::string v;
-            if (spec.type == CliFieldSpec::Type::Real) {
+            if (field.type == CliFieldSpec::Type::Real) {
                 float f;
                 std::memcpy(&f, e, sizeof f);
                 char buf[32];
                 std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
                 v = buf;
-            } else if (spec.type == CliFieldSpec::Type::Signed) {
-                v = std::to_string(ReadSigned(e, spec.elementSize));
+            } else if (field.type == CliFieldSpec::Type::Signed) {
+                v = std::to_string(ReadSigned(e, field.elementSize));
             } else {
-                v = std::to_string(ReadUnsigned(e, spec.elementSize));
+                v = std::to_string(ReadUnsigned(e, field.elementSize));
             }
             json += (i ? "," : "") + v;
             shown += (i ? " " : "") + v;
         }
-        if (spec.count > 1)
+        if (field.count > 1)
             json = "[" + json + "]";
         m_fields.push_back({name, json, shown, {}});
     }
