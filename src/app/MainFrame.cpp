@@ -28,6 +28,7 @@
 #include "app/RibbonBar.h"
 #include "app/RibbonGroup.h"
 #include "app/ServiceLog.h"
+#include "clock/DlgSetDateTime.h"
 #include "links/HardwarePoller.h"
 #include "panes/PaneDock.h"
 #include "panes/PaneSummary.h"
@@ -511,6 +512,11 @@ void CMainFrame::OnCommand(int id)
     case ID_BUTTON_HANG_DEVICE: device->SendDeviceAction(DEVICE_ACTION_HANG); break;
     case ID_BUTTON_REBOOT: device->SendDeviceAction(DEVICE_ACTION_REBOOT); break;
     case ID_BUTTON_POWER_DOWN: device->SendDeviceAction(DEVICE_ACTION_POWER_DOWN); break;
+    case ID_BUTTON_SET_DATE_TIME: {
+        CDlgSetDateTime dialog(*device, m_context.dataFolder, this);
+        dialog.exec();
+        break;
+    }
     case ID_BUTTON_REINITIALIZE: ReinitializeDevice(); break;
     case ID_BUTTON_RESET_PASSWORD: ResetPassword(); break;
     case ID_BUTTON_CLEAR_ERRORS: device->SendAlarmAction(ALARM_ACTION_CLEAR_ERRORS); break;
