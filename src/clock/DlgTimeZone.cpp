@@ -30,16 +30,22 @@ namespace {
 
 constexpr int kBiasLimit = 1440;
 
+int WidthFor(const QWidget* edit, const char* widest)
+{
+    return edit->fontMetrics().horizontalAdvance(QString::fromLatin1(widest)) + 16;
+}
+
 QLineEdit* NewField(QWidget* parent, const char* widest)
 {
     auto* edit = new QLineEdit(parent);
-    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString::fromLatin1(widest)) + 16);
+    edit->setFixedWidth(WidthFor(edit, widest));
     return edit;
 }
 
 QLineEdit* NewResult(QWidget* parent, const char* widest)
 {
-    QLineEdit* edit = NewField(parent, widest);
+    auto* edit = new QLineEdit(parent);
+    edit->setMinimumWidth(WidthFor(edit, widest));
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::NoFocus);
     return edit;
@@ -90,7 +96,7 @@ CDlgTimeZone::CDlgTimeZone(CDevice& device, QString dataFolder, QWidget* parent)
         biasRow->addWidget(m_bias[i]);
     }
     biasRow->addStretch(1);
-    grid->addLayout(biasRow, 0, 0, 1, 7);
+    grid->addLayout(biasRow, 0, 0, 1, 8);
     const char* headers[6] = {"Month", "Week", "Day", "Hour", "Minute", "Second"};
     for (int i = 0; i < 6; ++i)
         grid->addWidget(new QLabel(tr(headers[i]), custom), 1, 1 + i);
@@ -113,13 +119,14 @@ CDlgTimeZone::CDlgTimeZone(CDevice& device, QString dataFolder, QWidget* parent)
         grid->addWidget(rule.day, 2 + r, 3);
         const char* hmsObjects[3] = {"Hour", "Minute", "Second"};
         for (int i = 0; i < 3; ++i) {
-            rule.hms[i] = NewField(custom, "00");
+            rule.hms[i] = NewField(custom, "000");
             rule.hms[i]->setObjectName(prefix + hmsObjects[i]);
             grid->addWidget(rule.hms[i], 2 + r, 4 + i);
         }
     }
     auto* setCustom = new QPushButton(tr("Set Custom Time Zone"), custom);
-    grid->addWidget(setCustom, 4, 4, 1, 3, Qt::AlignRight);
+    grid->addWidget(setCustom, 4, 0, 1, 8, Qt::AlignRight);
+    grid->setColumnStretch(7, 1);
 
     // ---- the converters ----
     const std::array<std::tuple<Converter*, const char*, const char*, const char*, const char*>, 2> converters = {{
