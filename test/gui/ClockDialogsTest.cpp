@@ -223,6 +223,23 @@ private slots:
         QVERIFY(WaitFor([&] { return Shown(&dialog) == QDateTime(QDate(1999, 12, 31), QTime(16, 0, 0), Qt::UTC); }));
     }
 
+    // A zone index the table does not have: converted with the default zone, shown without a
+    // name. No board answers here, so the dialogs show what the device image holds.
+    void ZoneOutsideTheTableShowsNoName()
+    {
+        CDevice device;
+        DEVICE_CLOCK record{};
+        record.m_time = UtcMs(2021, 7, 1, 19, 0, 0);
+        record.m_timeZoneIndex = 99;
+        device.DecodeResponse(RSP_CLOCK, std::span(reinterpret_cast<const uint8_t*>(&record), sizeof record));
+        CDlgSetDateTime clock(device, {});
+        QVERIFY(WaitFor([&] { return Shown(&clock) == QDateTime(QDate(2021, 7, 1), QTime(12, 0, 0), Qt::UTC); }));
+        QCOMPARE(Child<QLineEdit>(&clock, "timeZoneName")->text(), QString());
+        CDlgTimeZone zone(device, {});
+        QCOMPARE(Child<QComboBox>(&zone, "timeZone")->currentIndex(), -1);
+        QCOMPARE(Child<QLineEdit>(&zone, "bias")->text(), QString("-480"));
+    }
+
     void SetClockSendsThePickersAsTheBoardsLocalTime_data()
     {
         QTest::addColumn<int>("zone");
