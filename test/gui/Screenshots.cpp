@@ -78,7 +78,7 @@ int main(int argc, char** argv)
         int tab;
     };
     const Shot shots[] = {{"main-board", "Simulated main board", DEVICE_TYPE_MAIN, 0},
-                          {"relay-card", "Simulated relay card", DEVICE_TYPE_RELAY, 0},
+                          {"relay-card", "Simulated relay card", DEVICE_TYPE_RELAY, 3},
                           {"sensor-card", "Simulated sensor card", DEVICE_TYPE_SENSOR, frame->SetupTab()}};
     int failures = 0;
     WaitFor([&] { return !poller->ActivePort().empty(); }, 5000);
