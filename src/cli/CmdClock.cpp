@@ -70,10 +70,8 @@ int Clock(CCliArgs& args, const CliGlobals& globals)
         return CliFail(CLI_USAGE, "--set-zone needs a zone index 0 to 63");
 
     std::string error;
-    auto board = CCliDevice::Connect(*device, globals, error);
+    auto board = CCliDevice::ConnectIdentified(*device, globals, kWait, error);
     if (!board)
-        return CliFail(CLI_FAILED, error);
-    if (!board->WaitForIdentity(kWait, error))
         return CliFail(CLI_FAILED, error);
     CDevice& dev = board->Device();
     const std::size_t from = board->EventCount();
@@ -91,7 +89,7 @@ int Clock(CCliArgs& args, const CliGlobals& globals)
     if (!board->WaitUntil([&] { return answered() && dev.Identified(); }, kWait))
         return CliFail(CLI_FAILED, "no answer to command " + std::to_string(CMD_READ_CLOCK) + " within 5000 ms");
     for (uint8_t command : {CMD_SET_CLOCK, CMD_READ_CLOCK})
-        if (auto refused = board->ErrorLogged(from, "Device responded to command " + std::to_string(command) + " "))
+        if (auto refused = board->Refusal(from, command))
             return CliFail(CLI_FAILED, *refused);
 
     const CCliRecord record = ClockRecord(dev.Read(&DeviceImage::clock), dev.TimeZone());
