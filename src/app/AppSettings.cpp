@@ -29,8 +29,12 @@ int32_t CAppSettings::ReadInteger(const char* key, int32_t fallback) const
 
 int32_t CAppSettings::ReadDeviceType() const
 {
-    const int32_t type = ReadInteger(KeyName(SETTING_DEVICE_TYPE), 3);
-    return type <= 0 || type > 4 ? 3 : type;
+    CIniFile ini;
+    if (ini.Load(m_path))
+        return 3;
+    // Checked before narrowing: a huge number is out of range, not its low bits.
+    const auto type = static_cast<int64_t>(ini.Integer(kSection, KeyName(SETTING_DEVICE_TYPE), 3));
+    return type <= 0 || type > 4 ? 3 : static_cast<int32_t>(type);
 }
 
 int32_t CAppSettings::ReadSavedVersion() const { return ReadInteger(KeyName(SETTING_SAVED_VERSION), 0); }

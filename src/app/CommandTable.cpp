@@ -14,9 +14,9 @@ using I = IconId;
 // clang-format off
 constexpr CommandInfo kCommands[] = {
     // application
-    {ID_FILE_NEW_MAIN_TEST, "New Main PCB Test", "Main PCB\nTest", "Start a cycle test document for a main board.", I::NewTest, false, false},
-    {ID_FILE_NEW_RELAY_TEST, "New Relay PCB Test", "Relay PCB\nTest", "Start a cycle test document for a relay card.", I::NewTest, false, false},
-    {ID_FILE_NEW_SENSOR_TEST, "New Sensor PCB Test", "Sensor PCB\nTest", "Start a cycle test document for a sensor card.", I::NewTest, false, false},
+    {ID_FILE_NEW_MAIN_TEST, "New Main PCB Test", "Main PCB Test", "Start a cycle test document for a main board.", I::NewTest, false, false},
+    {ID_FILE_NEW_RELAY_TEST, "New Relay PCB Test", "Relay PCB Test", "Start a cycle test document for a relay card.", I::NewTest, false, false},
+    {ID_FILE_NEW_SENSOR_TEST, "New Sensor PCB Test", "Sensor PCB Test", "Start a cycle test document for a sensor card.", I::NewTest, false, false},
     {ID_FILE_NEW, "&New", "New", "Start a cycle test document for the board kind last used.", I::NewTest, false, false},
     {ID_FILE_OPEN, "&Open...", "Open...", "Open a saved cycle test document.", I::Open, false, false},
     {ID_BUTTON_MANUAL, "Manual", "Manual", "Open the tester manual.", I::Manual, true, false},
@@ -24,7 +24,7 @@ constexpr CommandInfo kCommands[] = {
     {ID_APP_EXIT, "E&xit", "Exit", "Close the program.", I::Exit, true, false},
     // device
     {ID_BUTTON_DEVICE_INFO, "Device Info...", "Device\nInfo...", "Show the identity, firmware and serial number of the connected board.", I::DeviceInfo, false, false},
-    {ID_BUTTON_SET_DATE_TIME, "Set Clock...", "Set\nClock...", "Set the board's real-time clock and time zone.", I::SetClock, false, false},
+    {ID_BUTTON_SET_DATE_TIME, "Set Clock...", "Set\nClock...", "Set the board's real-time clock and time zone.", I::SetClock, true, false},
     {ID_BUTTON_REBOOT, "Reboot", "Reboot", "Restart the board's firmware.", I::Reboot, true, false},
     {ID_BUTTON_HANG_DEVICE, "Hang", "Hang", "Make the board stop answering, to test its watchdog.", I::Hang, true, false},
     {ID_BUTTON_POWER_DOWN, "Power Down", "Power Down", "Switch the board off.", I::PowerDown, true, false},
@@ -47,15 +47,15 @@ constexpr CommandInfo kCommands[] = {
     {ID_BUTTON_CALIBRATE_420_OUTPUT, "4-20 Output...", "4-20\nOutput...", "Adjust the 4-20 mA outputs.", I::Output420, false, false},
     // tests
     {ID_SET_LEDS, "LEDs...", "LEDs...", "Switch the board's LEDs by hand.", I::Leds, false, false},
-    {ID_BUTTON_TEST_MCU_PINS, "MCU Pins...", "MCU\nPins...", "Drive and read the microcontroller's pins.", I::McuPins, false, false},
+    {ID_BUTTON_TEST_MCU_PINS, "MCU Pins...", "MCU Pins...", "Drive and read the microcontroller's pins.", I::McuPins, false, false},
     {ID_SET_RELAYS, "Relays...", "Relays...", "Switch the relays by hand.", I::Relays, false, false},
     {ID_BUTTON_TEST_PERIPHERALS, "Hardware Test...", "Hardware\nTest...", "Exercise the board's peripherals.", I::Peripherals, false, false},
     {ID_BUTTON_TEST_MEMORY, "Memory...", "Memory...", "Test the main board's memories.", I::Memory, false, false},
-    {ID_BUTTON_TEST_CARD_SLOTS, "Card Slots...", "Card\nSlots...", "Test the main board's card slots.", I::CardSlots, false, false},
-    {ID_BUTTON_CALIBRATE_TOUCH_SCREEN, "Touch Screen...", "Touch\nScreen...", "Calibrate the main board's touch screen.", I::TouchScreen, false, false},
+    {ID_BUTTON_TEST_CARD_SLOTS, "Card Slots...", "Card Slots...", "Test the main board's card slots.", I::CardSlots, false, false},
+    {ID_BUTTON_CALIBRATE_TOUCH_SCREEN, "Touch Screen...", "Touch Screen...", "Calibrate the main board's touch screen.", I::TouchScreen, false, false},
     {ID_BUTTON_TEST_MODBUS, "Modbus...", "Modbus...", "Test the main board's Modbus ports.", I::Modbus, false, false},
     {ID_BUTTON_TEST_SDCARD, "SD Card...", "SD Card...", "Test the main board's SD card.", I::SdCard, false, false},
-    {ID_BUTTON_TEST_USB_FLASH_DRIVE, "USB Drive...", "USB\nDrive...", "Test the main board's USB flash drive port.", I::UsbDrive, false, false},
+    {ID_BUTTON_TEST_USB_FLASH_DRIVE, "USB Drive...", "USB Drive...", "Test the main board's USB flash drive port.", I::UsbDrive, false, false},
     {ID_ETHERNET_TEST, "Ethernet...", "Ethernet...", "Test the main board's Ethernet port.", I::Ethernet, false, false},
     {ID_BUTTON_LEL_CURRENT, "LEL Current...", "LEL Current...", "Control the LEL sensor current of a sensor card.", I::LelCurrent, false, false},
     {ID_BUTTON_LCD_TEST_SCREEN, "Test Screen", "Test Screen", "Show or hide the LCD test screen of the main board.", I::TestScreen, false, true},

@@ -28,6 +28,7 @@
 #include "app/RibbonBar.h"
 #include "app/RibbonGroup.h"
 #include "app/ServiceLog.h"
+#include "clock/DlgSetDateTime.h"
 #include "links/HardwarePoller.h"
 #include "panes/PaneDock.h"
 #include "panes/PaneSummary.h"
@@ -93,7 +94,7 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
     m_mdi->setObjectName("documents");
     m_mdi->setViewMode(QMdiArea::TabbedView);
     m_mdi->setDocumentMode(true);
-    m_mdi->setBackground(palette().brush(QPalette::Mid));
+    m_mdi->setBackground(palette().color(QPalette::Window).darker(106));
     setCentralWidget(m_mdi);
 
     m_log = new COutputWnd(this);
@@ -197,25 +198,25 @@ void CMainFrame::CreateRibbon()
 
     const int tests = m_ribbon->AddTab(tr("Test"));
     g = m_ribbon->AddGroup(tests, tr("Outputs"));
-    g->AddLarge(a(ID_SET_LEDS));
-    g->AddLarge(a(ID_SET_RELAYS));
-    g->AddLarge(a(ID_BUTTON_TEST_MCU_PINS));
+    g->AddSmall(a(ID_SET_LEDS));
+    g->AddSmall(a(ID_SET_RELAYS));
+    g->AddSmall(a(ID_BUTTON_TEST_MCU_PINS));
     g = m_ribbon->AddGroup(tests, tr("Board"));
     g->AddLarge(a(ID_BUTTON_TEST_PERIPHERALS));
-    g->AddLarge(a(ID_BUTTON_TEST_MEMORY));
+    g->AddSmall(a(ID_BUTTON_TEST_MEMORY));
     g->AddSmall(a(ID_BUTTON_TEST_CARD_SLOTS));
     g->AddSmall(a(ID_BUTTON_LEL_CURRENT));
     g = m_ribbon->AddGroup(tests, tr("Communication"));
+    g->AddLarge(a(ID_VIEW_MODBUS_OUTPUT));
     g->AddSmall(a(ID_BUTTON_TEST_MODBUS));
     g->AddSmall(a(ID_ETHERNET_TEST));
-    g->AddLarge(a(ID_VIEW_MODBUS_OUTPUT));
     g = m_ribbon->AddGroup(tests, tr("Storage"));
     g->AddSmall(a(ID_BUTTON_TEST_SDCARD));
     g->AddSmall(a(ID_BUTTON_TEST_USB_FLASH_DRIVE));
     g->AddSmall(a(ID_BUTTON_SAVE_LOGS_TO_FLASH_DRIVE));
     g = m_ribbon->AddGroup(tests, tr("Display"));
-    g->AddLarge(a(ID_BUTTON_LCD_TEST_SCREEN));
-    g->AddLarge(a(ID_BUTTON_CALIBRATE_TOUCH_SCREEN));
+    g->AddSmall(a(ID_BUTTON_CALIBRATE_TOUCH_SCREEN));
+    g->AddSmall(a(ID_BUTTON_LCD_TEST_SCREEN));
 
     const int firmware = m_ribbon->AddTab(tr("Firmware"));
     g = m_ribbon->AddGroup(firmware, tr("Boot Loader"));
@@ -450,7 +451,7 @@ void CMainFrame::ApplyLook(int lookId)
         QApplication::setPalette(p);
     }
     if (m_mdi)
-        m_mdi->setBackground(QApplication::palette().brush(QPalette::Mid));
+        m_mdi->setBackground(QApplication::palette().color(QPalette::Window).darker(lookId == ID_VIEW_APPLOOK_DARK ? 125 : 106));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -511,6 +512,11 @@ void CMainFrame::OnCommand(int id)
     case ID_BUTTON_HANG_DEVICE: device->SendDeviceAction(DEVICE_ACTION_HANG); break;
     case ID_BUTTON_REBOOT: device->SendDeviceAction(DEVICE_ACTION_REBOOT); break;
     case ID_BUTTON_POWER_DOWN: device->SendDeviceAction(DEVICE_ACTION_POWER_DOWN); break;
+    case ID_BUTTON_SET_DATE_TIME: {
+        CDlgSetDateTime dialog(*device, m_context.dataFolder, this);
+        dialog.exec();
+        break;
+    }
     case ID_BUTTON_REINITIALIZE: ReinitializeDevice(); break;
     case ID_BUTTON_RESET_PASSWORD: ResetPassword(); break;
     case ID_BUTTON_CLEAR_ERRORS: device->SendAlarmAction(ALARM_ACTION_CLEAR_ERRORS); break;

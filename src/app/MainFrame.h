@@ -29,6 +29,7 @@ struct MainFrameContext {
     const CAppSettings* settings = nullptr;
     int32_t programVersion = 0;
     QString manualPath;
+    QString dataFolder; // with a trailing separator
     // Stops the poller within a bounded time; false when it did not stop.
     std::function<bool()> stopPoller;
     std::function<void()> showAbout;

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <algorithm>
 
+#include "app/CommandId.h"
 #include "app/IconFactory.h"
 
 COutputList::COutputList(QWidget* parent) : QListWidget(parent)
@@ -16,11 +17,6 @@ COutputList::COutputList(QWidget* parent) : QListWidget(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFrameShape(QFrame::NoFrame);
-    QFont mono = font();
-    mono.setStyleHint(QFont::TypeWriter);
-    mono.setFamily("DejaVu Sans Mono");
-    mono.setFixedPitch(true);
-    setFont(mono);
 }
 
 void COutputList::AddLine(const QString& line)
@@ -55,10 +51,11 @@ void COutputList::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
     QAction* copy = menu.addAction(CIconFactory::Icon(IconId::Copy), tr("&Copy"), this, &COutputList::CopySelection);
+    copy->setData(ID_EDIT_COPY);
     copy->setEnabled(!selectedItems().isEmpty());
-    menu.addAction(CIconFactory::Icon(IconId::Clear), tr("&Clear"), this, &QListWidget::clear);
+    menu.addAction(CIconFactory::Icon(IconId::Clear), tr("&Clear"), this, &QListWidget::clear)->setData(ID_EDIT_CLEAR);
     menu.addSeparator();
-    menu.addAction(CIconFactory::Icon(IconId::Hide), tr("&Hide"), this, &COutputList::HideRequested);
+    menu.addAction(CIconFactory::Icon(IconId::Hide), tr("&Hide"), this, &COutputList::HideRequested)->setData(ID_OUTPUT_HIDE);
     menu.exec(event->globalPos());
 }
 

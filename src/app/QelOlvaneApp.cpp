@@ -103,6 +103,7 @@ bool CQelOlvaneApp::InitInstance()
     context.settings = m_settings.get();
     context.programVersion = m_version.Packed();
     context.manualPath = QString::fromStdString(m_folders.ManualPath());
+    context.dataFolder = QString::fromStdString(m_folders.DataFolder());
     context.stopPoller = [this] { return StopPoller(); };
     context.showAbout = [this] { CSplashWindow::ShowSplash(m_frame.get(), m_version); };
     m_frame = std::make_unique<CMainFrame>(std::move(context), m_settings->ReadDeviceType());

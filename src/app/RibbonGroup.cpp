@@ -13,6 +13,7 @@ constexpr int kSmallPerColumn = 3;
 CRibbonGroup::CRibbonGroup(const QString& title, QWidget* parent) : QWidget(parent)
 {
     setObjectName("ribbonGroup");
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 2, 4, 2);
     outer->setSpacing(0);
@@ -36,7 +37,7 @@ QToolButton* CRibbonGroup::AddLarge(QAction* action)
     const int icon = fontMetrics().height() * 2 + 4;
     button->setIconSize(QSize(icon, icon));
     button->setAutoRaise(true);
-    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     m_row->addWidget(button);
     return button;
 }
@@ -47,6 +48,7 @@ QVBoxLayout* CRibbonGroup::SmallColumn()
         m_column = new QVBoxLayout;
         m_column->setSpacing(1);
         m_column->setContentsMargins(0, 0, 0, 0);
+        m_column->addStretch(); // items stack from the top however many the column holds
         m_row->addLayout(m_column);
         m_inColumn = 0;
     }
@@ -64,10 +66,8 @@ QToolButton* CRibbonGroup::AddSmall(QAction* action)
     const int icon = fontMetrics().height() + 2;
     button->setIconSize(QSize(icon, icon));
     button->setAutoRaise(true);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    column->addWidget(button);
-    if (m_inColumn == kSmallPerColumn)
-        column->addStretch();
+    button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    column->insertWidget(column->count() - 1, button);
     return button;
 }
 
@@ -81,7 +81,6 @@ void CRibbonGroup::AddControl(const QString& caption, QWidget* control)
     label->setBuddy(control);
     row->addWidget(label);
     row->addWidget(control);
-    row->addStretch();
     control->setParent(this);
-    column->addLayout(row);
+    column->insertLayout(column->count() - 1, row);
 }

@@ -72,6 +72,7 @@ CSplashWindow::CSplashWindow(QWidget* mainFrame, const VersionInfo& info)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_mainFrame(mainFrame)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_QuitOnClose, false); // an open about box never keeps the program alive
     setObjectName("aboutBox");
     setWindowTitle(QString::fromStdString(info.title));
     setCursor(Qt::ArrowCursor);

@@ -9,7 +9,11 @@
 #include "app/MainFrame.h"
 #include "app/VersionInfo.h"
 #include "links/HardwarePoller.h"
+#include "app/RibbonBar.h"
+#include "app/RibbonGroup.h"
 #include "panes/PaneDock.h"
+#include <QLabel>
+#include <QToolButton>
 
 namespace {
 
@@ -131,6 +135,56 @@ private slots:
         QVERIFY(!again.MainFrame()->Panes(3)[1]->isVisible());
         QVERIFY(again.MainFrame()->Panes(3)[0]->isVisible());
         QVERIFY(again.MainFrame()->close());
+    }
+
+    // Every ribbon page fits the default window, no button is narrower than its label needs,
+    // and no two groups overlap, with the normal font and with fonts at 150%.
+    void RibbonFitsWithoutClippingOrOverlap_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("100%") << 1.0;
+        QTest::newRow("150%") << 1.5;
+    }
+
+    void RibbonFitsWithoutClippingOrOverlap()
+    {
+        QFETCH(double, scale);
+        const QFont normal = QApplication::font();
+        QFont larger = normal;
+        larger.setPointSizeF(normal.pointSizeF() * scale);
+        QApplication::setFont(larger);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(normal); });
+        TestFolders folders;
+        CQelOlvaneApp app(folders.Options(false));
+        QVERIFY(app.InitInstance());
+        CMainFrame& frame = *app.MainFrame();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(frame.width() <= 1280); // the default size is not pushed wider by the ribbon
+        CRibbonBar* ribbon = frame.Ribbon();
+        for (int tab = 0; tab < ribbon->TabCount(); ++tab) {
+            ribbon->SetCurrentTab(tab);
+            QCoreApplication::processEvents();
+            QList<QRect> groups;
+            for (CRibbonGroup* group : ribbon->findChildren<CRibbonGroup*>())
+                if (group->isVisible()) {
+                    const QRect r(group->mapTo(&frame, QPoint(0, 0)), group->size());
+                    QVERIFY2(frame.rect().contains(r), qPrintable(ribbon->TabTitle(tab)));
+                    for (const QRect& other : groups)
+                        QVERIFY(!r.intersects(other));
+                    groups.append(r);
+                    for (QToolButton* button : group->findChildren<QToolButton*>()) {
+                        QVERIFY2(button->width() >= button->sizeHint().width() && button->height() >= button->sizeHint().height(),
+                                 qPrintable(QString("%1 %2x%3 < %4x%5").arg(button->text().replace(QChar(10), QChar(32))).arg(button->width()).arg(button->height())
+                                                .arg(button->sizeHint().width()).arg(button->sizeHint().height())));
+                        QVERIFY2(!button->text().contains('\n') || button->toolButtonStyle() == Qt::ToolButtonTextUnderIcon,
+                                 qPrintable(button->text()));
+                    }
+                    for (QLabel* label : group->findChildren<QLabel*>())
+                        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+                }
+            QVERIFY(!groups.isEmpty());
+        }
+        QVERIFY(frame.close());
     }
 
     void MissingDataFolderParentFailsTheStart()

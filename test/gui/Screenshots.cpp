@@ -10,6 +10,7 @@
 #include <QThread>
 #include <cstdio>
 
+#include "GuiTestSupport.h"
 #include "app/MainFrame.h"
 #include "app/QelOlvaneApp.h"
 #include "app/RibbonBar.h"
@@ -18,19 +19,6 @@
 #include "links/HardwarePoller.h"
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 void Settle(int ms) { WaitFor([] { return false; }, ms); }
 
@@ -78,7 +66,7 @@ int main(int argc, char** argv)
         int tab;
     };
     const Shot shots[] = {{"main-board", "Simulated main board", DEVICE_TYPE_MAIN, 0},
-                          {"relay-card", "Simulated relay card", DEVICE_TYPE_RELAY, 0},
+                          {"relay-card", "Simulated relay card", DEVICE_TYPE_RELAY, 3},
                           {"sensor-card", "Simulated sensor card", DEVICE_TYPE_SENSOR, frame->SetupTab()}};
     int failures = 0;
     WaitFor([&] { return !poller->ActivePort().empty(); }, 5000);

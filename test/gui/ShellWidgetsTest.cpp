@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <future>
@@ -50,6 +52,32 @@ private slots:
         list.setFocus();
         QTest::keySequence(&list, QKeySequence::Copy);
         QCOMPARE(QApplication::clipboard()->text(), QString("first"));
+    }
+
+    // The pane's context menu: "&Copy" copies (it does not answer "Not Implemented"), "&Clear",
+    // a separator and "&Hide".
+    void ContextMenuCopiesTheSelection()
+    {
+        COutputList list;
+        list.resize(400, 200);
+        list.show();
+        list.AddLine("one");
+        list.AddLine("two");
+        list.item(1)->setSelected(true);
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* a : menu->actions())
+                texts.append(a->isSeparator() ? QString("-") : a->text());
+            menu->actions().first()->trigger();
+            menu->close();
+        });
+        QApplication::clipboard()->clear();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), list.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(list.viewport(), &event);
+        QCOMPARE(texts, (QStringList{"&Copy", "&Clear", "-", "&Hide"}));
+        QCOMPARE(QApplication::clipboard()->text(), QString("two"));
     }
 
     void ClearEmptiesThePaneAndHideHidesIt()

@@ -1,0 +1,109 @@
+// olvane-cli clock: the board's clock shown in the board's own time zone; optionally set first,
+// from this PC's clock or to a zone of the firmware's table.
+#include <cstdio>
+
+#include "cli/CliDevice.h"
+#include "cli/CliRecord.h"
+#include "clock/ClockCommands.h"
+#include "clock/ClockTexts.h"
+#include "protocol/CommandSet.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kWait{5000};
+
+// "YYYY-MM-DD HH:MM:SS"; empty outside the range the board's time arithmetic covers.
+std::string StampText(const DATE_TIME& t, bool valid)
+{
+    if (!valid)
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.m_year, t.m_month, t.m_day, t.m_hour,
+                  t.m_minute, t.m_second);
+    return text;
+}
+
+std::string ZoneText(const TIME_ZONE_RULE& rule)
+{
+    if (rule.m_index == -1)
+        return "custom zone";
+    const std::string name = TimeZoneName(rule.m_index);
+    return name.empty() ? "not a zone of the table: converted as " + TimeZoneName(TIMEZONE_DEFAULT) : name;
+}
+
+CCliRecord ClockRecord(const DEVICE_CLOCK& clock, const CTimeZone& zone)
+{
+    const TIME_ZONE_RULE rule = zone.Current();
+    DATE_TIME local;
+    DATE_TIME utc;
+    const bool localValid = CDateTime(clock.m_time).ToLocal(local, zone);
+    const bool utcValid = CDateTime(clock.m_time).ToLocal(utc);
+    CCliRecord r;
+    r.AddText("local", StampText(local, localValid));
+    if (!localValid)
+        r.Explain("local", "outside 2000-01-01 00:00:00 to 2100-01-01 07:59:59 UTC");
+    r.AddNumber("daylight", localValid && local.m_daylight ? 1 : 0,
+                localValid && local.m_daylight ? "daylight saving time" : "standard time");
+    r.AddText("utc", StampText(utc, utcValid));
+    r.AddNumber("m_time", clock.m_time, "ms since 1970-01-01 00:00:00 UTC");
+    r.AddNumber("m_timeZoneIndex", rule.m_index, ZoneText(rule));
+    r.AddText("zoneName", TimeZoneName(rule.m_index));
+    r.AddNumber("m_timeZone.m_bias", rule.m_info.m_bias, "minutes");
+    r.AddNumber("m_timeZone.m_daylightBias", rule.m_info.m_daylightBias, "minutes");
+    return r;
+}
+
+int Clock(CCliArgs& args, const CliGlobals& globals)
+{
+    const auto device = args.Value("--device", "-d");
+    const bool setNow = args.Flag("--set-now");
+    const auto zoneText = args.Value("--set-zone");
+    const bool json = args.Flag("--json");
+    if (std::string error = args.Finish(); !error.empty())
+        return CliFail(CLI_USAGE, error);
+    if (!device)
+        return CliFail(CLI_USAGE, "-d DEV is required");
+    if (setNow && zoneText)
+        return CliFail(CLI_USAGE, "give at most one of --set-now and --set-zone");
+    const auto zone = zoneText ? CliParseInt(*zoneText) : std::optional<long long>(0);
+    if (!zone || *zone < 0 || *zone >= TIMEZONE_TOTAL)
+        return CliFail(CLI_USAGE, "--set-zone needs a zone index 0 to 63");
+
+    std::string error;
+    auto board = CCliDevice::ConnectIdentified(*device, globals, kWait, error);
+    if (!board)
+        return CliFail(CLI_FAILED, error);
+    CDevice& dev = board->Device();
+    const std::size_t from = board->EventCount();
+    if (setNow)
+        dev.SetClockNow();
+    else if (zoneText)
+        dev.Write(CMD_SET_CLOCK, ClockSetTimeZoneRecord(static_cast<int32_t>(*zone), TIMEZONE_INFO{}));
+
+    // Whatever was set, the clock is read afresh. A refusal of the set is logged on the link's
+    // thread before the read goes out, so it is known once the read is answered.
+    auto answered = [&] { return !dev.IsPending(CMD_SET_CLOCK) && !dev.IsPending(CMD_READ_CLOCK); };
+    if ((setNow || zoneText) && !board->WaitUntil(answered, kWait))
+        return CliFail(CLI_FAILED, "no answer to command " + std::to_string(CMD_SET_CLOCK) + " within 5000 ms");
+    dev.RequestRead(CMD_READ_CLOCK);
+    if (!board->WaitUntil([&] { return answered() && dev.Identified(); }, kWait))
+        return CliFail(CLI_FAILED, "no answer to command " + std::to_string(CMD_READ_CLOCK) + " within 5000 ms");
+    for (uint8_t command : {CMD_SET_CLOCK, CMD_READ_CLOCK})
+        if (auto refused = board->Refusal(from, command))
+            return CliFail(CLI_FAILED, *refused);
+
+    const CCliRecord record = ClockRecord(dev.Read(&DeviceImage::clock), dev.TimeZone());
+    if (json)
+        std::printf("{%s}\n", record.JsonMembers().c_str());
+    else
+        record.Print(stdout);
+    return CLI_OK;
+}
+
+} // namespace
+
+OLVANE_CLI_COMMAND("clock",
+                   "clock -d DEV [--set-now | --set-zone N] [--json]\n"
+                   "      the board's clock in the board's own time zone; --set-now sets it from this\n"
+                   "      PC's clock first, --set-zone N puts it in zone N (0 to 63) of the firmware's table",
+                   Clock);
