@@ -1,0 +1,142 @@
+#pragma once
+// CMainFrame: the main window. It shows the ribbon, the caption bar with the device list and
+// the connection image, the log pane and the status panes of the connected board's kind; it
+// turns ribbon commands into pending commands of CDevice and reacts to the notifications of
+// the poller and of CDevice, which arrive as queued events and are never waited for.
+#include <QMainWindow>
+#include <QMessageBox>
+#include <array>
+#include <chrono>
+#include <functional>
+
+#include "app/CommandRules.h"
+
+class CAppSettings;
+class CCaptionBar;
+class CCommandTable;
+class CHardwarePoller;
+class COutputWnd;
+class CPaneDock;
+class CRibbonBar;
+class QComboBox;
+class QMdiArea;
+class QTimer;
+struct Notification;
+
+// What the frame needs from the application object.
+struct MainFrameContext {
+    CHardwarePoller* poller = nullptr;
+    const CAppSettings* settings = nullptr;
+    int32_t programVersion = 0;
+    QString manualPath;
+    // Stops the poller within a bounded time; false when it did not stop.
+    std::function<bool()> stopPoller;
+    std::function<void()> showAbout;
+};
+
+class CMainFrame final : public QMainWindow {
+    Q_OBJECT
+public:
+    // A question or message to the user: returns the button chosen. Tests answer it.
+    using Prompt = std::function<QMessageBox::StandardButton(QMessageBox::Icon, const QString&, QMessageBox::StandardButtons)>;
+
+    static constexpr std::chrono::milliseconds kPaneRefreshInterval{300};
+    static constexpr int kLayoutCount = 5;
+
+    CMainFrame(MainFrameContext context, int32_t startLayout);
+    ~CMainFrame() override;
+
+    void SetPrompt(Prompt prompt) { m_prompt = std::move(prompt); }
+
+    // ---- start-up ----
+    // First start: builds the default layout of every board kind and saves it.
+    void BuildAndSaveDefaultLayouts();
+    // Shows the saved layout of `kind`, else its default layout.
+    void ShowLayout(int32_t kind);
+    void ApplyLook(int lookId);
+
+    // ---- state ----
+    int32_t Layout() const { return m_layout; }
+    int64_t ConnectionImage() const { return m_connectionImage; }
+    CommandState CurrentCommandState() const;
+    CCommandTable* Commands() const { return m_commands; }
+    CRibbonBar* Ribbon() const { return m_ribbon; }
+    CCaptionBar* CaptionBar() const { return m_caption; }
+    COutputWnd* LogPane() const { return m_log; }
+    QComboBox* SensorsCombo() const { return m_sensorsCombo; }
+    QComboBox* RelaysDeactCombo() const { return m_relaysDeactCombo; }
+    // The docks of a board kind: status, inputs and outputs, sensors (absent ones null).
+    std::array<CPaneDock*, 3> Panes(int32_t kind) const;
+    int SetupTab() const { return m_setupTab; }
+    int CalibrateTab() const { return m_calibrateTab; }
+
+    static QString LayoutName(int32_t kind);
+
+    // ---- commands ----
+    void OnCommand(int id);
+    void UpdateCommands();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateRibbon();
+    void CreatePanes();
+    void OnNotification(const Notification& n);
+    void OnDeviceNotify(int64_t code, int64_t param);
+    void RefillDeviceCombo();
+    void OnStatus();
+    void OnConnection(int64_t state);
+    void OnCommunicationLost();
+    void OnIdentity();
+    void OnClockNotSet();
+    void SwitchLayout(int32_t kind);
+    void SaveLayout(int32_t kind);
+    void BuildDefaultLayout(int32_t kind);
+    void HideAllPanes();
+    void RefillSensorsCombo();
+    void OnSensorsChoice(int choice);
+    void OnTabChanged(int tab);
+    void TogglePane(CPaneDock* pane);
+    void ReinitializeDevice();
+    void ResetPassword();
+    void ToggleTestScreen();
+    void StartBootLoader();
+    void StartFirmware();
+    QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons);
+
+    MainFrameContext m_context;
+    Prompt m_prompt;
+    CCommandTable* m_commands;
+    CRibbonBar* m_ribbon = nullptr;
+    CCaptionBar* m_caption = nullptr;
+    QMdiArea* m_mdi = nullptr;
+    COutputWnd* m_log = nullptr;
+    QComboBox* m_sensorsCombo = nullptr;
+    QComboBox* m_relaysDeactCombo = nullptr;
+    QTimer* m_updateTimer = nullptr;
+    int m_setupTab = -1;
+    int m_calibrateTab = -1;
+
+    // Status panes: status and inputs/outputs per board kind, one sensors pane shared by the
+    // sensor card and the main board.
+    CPaneDock* m_statusRelay = nullptr;
+    CPaneDock* m_ioRelay = nullptr;
+    CPaneDock* m_statusSensor = nullptr;
+    CPaneDock* m_ioSensor = nullptr;
+    CPaneDock* m_statusMain = nullptr;
+    CPaneDock* m_ioMain = nullptr;
+    CPaneDock* m_sensors = nullptr;
+
+    int32_t m_layout;
+    int64_t m_connectionImage = 0;
+    std::chrono::steady_clock::time_point m_lastPaneRefresh{};
+    std::array<int32_t, kLayoutCount> m_sensorsChoice{};
+    int32_t m_relaysDeactChoice = 3;
+    std::array<bool, 4> m_calibrationChannelsSensor{};
+    std::array<bool, 32> m_calibrationChannelsMain{};
+    bool m_clockQuestionOpen = false;
+    int m_look = 0;
+    bool m_closing = false;
+};

@@ -1,0 +1,138 @@
+#include "app/QelOlvaneApp.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMessageBox>
+#include <future>
+#include <thread>
+
+#include "app/AppSettings.h"
+#include "app/CommandId.h"
+#include "app/MainFrame.h"
+#include "app/NotifyBridge.h"
+#include "app/ServiceLog.h"
+#include "app/SimulatedController.h"
+#include "app/SplashWindow.h"
+#include "links/UdevDiscovery.h"
+#include "links/HardwarePoller.h"
+
+QString CQelOlvaneApp::DefaultLockFolder()
+{
+    // One lock for the whole machine: a folder every user can write, not a per-user one.
+    for (const char* folder : {"/run/lock", "/var/lock"})
+        if (QFileInfo info(QString::fromLatin1(folder)); info.isDir() && info.isWritable())
+            return info.absoluteFilePath();
+    return QDir::tempPath();
+}
+
+CQelOlvaneApp::CQelOlvaneApp(Options options) : m_options(std::move(options)) {}
+
+CQelOlvaneApp::~CQelOlvaneApp()
+{
+    ServiceLog().SetDisplaySink(nullptr);
+    if (m_bridge)
+        m_bridge->Detach();
+    if (m_pollerStuck) {
+        // Its threads may still run: leave it and what it uses alone.
+        (void)m_poller.release();
+        (void)m_simulator.release();
+    }
+    m_frame.reset();
+    m_poller.reset();
+    m_simulator.reset();
+}
+
+void CQelOlvaneApp::Show(const QString& text) const
+{
+    if (m_options.showMessage)
+        m_options.showMessage(text);
+    else
+        QMessageBox::critical(nullptr, QStringLiteral("QEL Olvane"), text);
+}
+
+bool CQelOlvaneApp::InitInstance()
+{
+    const QString lockFolder = m_options.lockFolder.isEmpty() ? DefaultLockFolder() : m_options.lockFolder;
+    m_lock = std::make_unique<QLockFile>(lockFolder + QStringLiteral("/QelOlvane.lock"));
+    m_lock->setStaleLockTime(0); // held for the program's whole life; stale only when its owner is gone
+    if (!m_lock->tryLock(0)) {
+        Show(QStringLiteral("The QelOlvane is already running!"));
+        return false;
+    }
+
+    QCoreApplication::setOrganizationName(QStringLiteral("QEL"));
+    QCoreApplication::setApplicationName(QStringLiteral("QelOlvane"));
+    m_version = VersionInfo::FromBuild();
+
+    std::vector<std::string> messages;
+    if (!m_folders.Find(m_options.executablePath, messages)) {
+        for (const auto& m : messages)
+            Show(QString::fromStdString(m));
+        return false;
+    }
+
+    ServiceLog().SetPath(m_folders.LogPath());
+    OLVANE_LOG(LOG_MAJOR, "Starting application");
+
+    m_settings = std::make_unique<CAppSettings>(m_folders.SettingsPath());
+    const int32_t savedVersion = m_settings->ReadSavedVersion();
+
+    m_bridge = std::make_unique<CNotifyBridge>();
+    HidTransportFactory transports = OpenHidTransport;
+    std::unique_ptr<IDeviceEnumerator> discovery;
+    if (m_options.simulate) {
+        m_simulator = std::make_unique<CSimulatedController>();
+        std::string error;
+        if (!m_simulator->Start(error)) {
+            Show(QStringLiteral("The simulated controller could not be started: %1").arg(QString::fromStdString(error)));
+            return false;
+        }
+        transports = m_simulator->TransportFactory();
+        discovery = m_simulator->CreateDiscovery();
+    } else if (m_options.discovery) {
+        discovery = m_options.discovery();
+    } else {
+        discovery = std::make_unique<CUdevDiscovery>();
+    }
+    m_poller = std::make_unique<CHardwarePoller>(m_bridge.get(), ServiceLog(), std::move(discovery), std::move(transports));
+
+    MainFrameContext context;
+    context.poller = m_poller.get();
+    context.settings = m_settings.get();
+    context.programVersion = m_version.Packed();
+    context.manualPath = QString::fromStdString(m_folders.ManualPath());
+    context.stopPoller = [this] { return StopPoller(); };
+    context.showAbout = [this] { CSplashWindow::ShowSplash(m_frame.get(), m_version); };
+    m_frame = std::make_unique<CMainFrame>(std::move(context), m_settings->ReadDeviceType());
+    if (savedVersion == 0) {
+        m_frame->ApplyLook(ID_VIEW_APPLOOK_VS_2008);
+        m_frame->BuildAndSaveDefaultLayouts();
+    }
+    m_frame->ShowLayout(m_settings->ReadDeviceType());
+
+    m_bridge->SetTarget(m_frame.get());
+    m_frame->show();
+    ServiceLog().SetDisplaySink(m_bridge.get());
+    m_poller->Start();
+    return true;
+}
+
+bool CQelOlvaneApp::StopPoller()
+{
+    if (!m_poller)
+        return true;
+    // The poller bounds each of its own waits; this bound is the last guard against a
+    // connection that never returns, so that closing the window can never hang.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> stopped = done->get_future();
+    std::thread([poller = m_poller.get(), done] {
+        poller->Stop();
+        done->set_value();
+    }).detach();
+    if (stopped.wait_for(std::chrono::seconds(kPollerStopSeconds)) == std::future_status::ready)
+        return true;
+    m_pollerStuck = true;
+    return false;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// CQelOlvaneApp: the application object. It makes sure one copy runs on the machine, finds the
+// data folder, opens the service log, reads the settings file, creates the main frame with the
+// layout of the last board kind, and starts the hardware poller last. The frame's close writes
+// the settings back and stops the poller within a bounded time.
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/AppFolders.h"
+#include "app/VersionInfo.h"
+
+class CAppSettings;
+class CHardwarePoller;
+class CMainFrame;
+class CNotifyBridge;
+class CSimulatedController;
+class IDeviceEnumerator;
+class QLockFile;
+
+class CQelOlvaneApp {
+public:
+    static constexpr int kPollerStopSeconds = 8;
+
+    struct Options {
+        bool simulate = false;
+        std::string executablePath;
+        // Folder of the single-instance lock; empty for the machine-wide one.
+        QString lockFolder;
+        // Shows a start-up failure; a message box when empty.
+        std::function<void(const QString&)> showMessage;
+        // The device discovery; the platform's when empty, the simulated boards with `simulate`.
+        std::function<std::unique_ptr<IDeviceEnumerator>()> discovery;
+    };
+
+    explicit CQelOlvaneApp(Options options);
+    ~CQelOlvaneApp();
+    CQelOlvaneApp(const CQelOlvaneApp&) = delete;
+    CQelOlvaneApp& operator=(const CQelOlvaneApp&) = delete;
+
+    // The start-up sequence; false ends the program (the reason has been shown).
+    bool InitInstance();
+
+    CMainFrame* MainFrame() const { return m_frame.get(); }
+    CHardwarePoller* Poller() const { return m_poller.get(); }
+    CSimulatedController* Simulator() const { return m_simulator.get(); }
+    const CAppFolders& Folders() const { return m_folders; }
+    const VersionInfo& Version() const { return m_version; }
+    // True when the poller did not stop in time at exit: the program must end without
+    // running the destructors of what the poller's threads may still use.
+    bool PollerStuck() const { return m_pollerStuck; }
+
+    static QString DefaultLockFolder();
+
+private:
+    void Show(const QString& text) const;
+    bool StopPoller();
+
+    Options m_options;
+    VersionInfo m_version;
+    CAppFolders m_folders;
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<CAppSettings> m_settings;
+    std::unique_ptr<CNotifyBridge> m_bridge;
+    std::unique_ptr<CSimulatedController> m_simulator;
+    std::unique_ptr<CHardwarePoller> m_poller;
+    std::unique_ptr<CMainFrame> m_frame;
+    bool m_pollerStuck = false;
+};

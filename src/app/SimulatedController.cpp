@@ -1,0 +1,77 @@
+#include "app/SimulatedController.h"
+
+#include "links/FixedDeviceList.h"
+#include "sim/SimulatedBoard.h"
+
+namespace {
+
+std::string KernelName(const std::string& node)
+{
+    const std::string prefix = "/dev/";
+    return node.rfind(prefix, 0) == 0 ? node.substr(prefix.size()) : node;
+}
+
+} // namespace
+
+CSimulatedController::CSimulatedController() = default;
+
+CSimulatedController::~CSimulatedController() { Stop(); }
+
+bool CSimulatedController::Start(std::string& error)
+{
+    m_main = CSimulatedBoard::Start({.kind = BoardKind::Main}, error);
+    if (m_main)
+        m_relay = CSimulatedBoard::Start({.kind = BoardKind::Relay}, error);
+    if (m_relay)
+        m_sensor = CSimulatedBoard::Start({.kind = BoardKind::Sensor}, error);
+    if (!m_sensor) {
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void CSimulatedController::Stop()
+{
+    for (auto* board : {&m_sensor, &m_relay, &m_main})
+        if (*board) {
+            (*board)->Stop();
+            board->reset();
+        }
+}
+
+CSimulatedBoard* CSimulatedController::Board(BoardKind kind) const
+{
+    switch (kind) {
+    case BoardKind::Main: return m_main.get();
+    case BoardKind::Relay: return m_relay.get();
+    case BoardKind::Sensor: return m_sensor.get();
+    }
+    return nullptr;
+}
+
+DeviceLists CSimulatedController::Entries() const
+{
+    DeviceLists lists;
+    if (m_main)
+        lists.hid.push_back({"Simulated main board", kMainBoardNode, kMainBoardVendorId, kMainBoardProductId});
+    if (m_relay)
+        lists.com.push_back({"Simulated relay card (" + KernelName(m_relay->DevicePath()) + ")", m_relay->DevicePath()});
+    if (m_sensor)
+        lists.com.push_back({"Simulated sensor card (" + KernelName(m_sensor->DevicePath()) + ")", m_sensor->DevicePath()});
+    return lists;
+}
+
+std::unique_ptr<IDeviceEnumerator> CSimulatedController::CreateDiscovery() const
+{
+    return std::make_unique<CFixedDeviceList>(Entries());
+}
+
+HidTransportFactory CSimulatedController::TransportFactory()
+{
+    return [this](const std::string& node) -> std::unique_ptr<IHidTransport> {
+        if (node == kMainBoardNode)
+            return m_main ? m_main->CreateHidTransport() : nullptr;
+        return OpenHidTransport(node);
+    };
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The simulated controller inside the program (olvane --simulate): a main board reached as HID
+// reports in this process, a relay card and a sensor card on pseudo-terminals, offered in the
+// device list like real boards.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "links/DeviceDiscovery.h"
+#include "links/HardwarePoller.h"
+#include "sim/BoardKind.h"
+
+class CSimulatedBoard;
+
+class CSimulatedController {
+public:
+    static constexpr const char* kMainBoardNode = "sim:main";
+
+    CSimulatedController();
+    ~CSimulatedController();
+    CSimulatedController(const CSimulatedController&) = delete;
+    CSimulatedController& operator=(const CSimulatedController&) = delete;
+
+    // Starts the three boards; false with `error` set when one cannot be started.
+    bool Start(std::string& error);
+    void Stop();
+
+    CSimulatedBoard* Board(BoardKind kind) const;
+    // The device list entries of the boards: "Simulated main board" on HID,
+    // "Simulated relay card (pts/N)" and "Simulated sensor card (pts/N)" on COM.
+    DeviceLists Entries() const;
+    // Discovery for the poller: the simulated boards.
+    std::unique_ptr<IDeviceEnumerator> CreateDiscovery() const;
+    // HID transports for the poller: the simulated main board, else the real device node.
+    HidTransportFactory TransportFactory();
+
+private:
+    std::unique_ptr<CSimulatedBoard> m_main;
+    std::unique_ptr<CSimulatedBoard> m_relay;
+    std::unique_ptr<CSimulatedBoard> m_sensor;
+};
