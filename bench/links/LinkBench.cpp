@@ -4,12 +4,15 @@
 //   keep-alive        spacing between a card's answer and the next keep-alive: median and 95th
 //                     percentile against the 51..71 ms window
 //   idle CPU          CPU time of this process (poller and link threads) over 10 s with a
-//                     connected, idle card and main board: per cent of one core
+//                     connected, idle card and main board: per cent of one core, and its ratio
+//                     to the floor the design sets on this machine: two threads woken by a 20 ms
+//                     timer that do nothing else (measured in the same run)
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <poll.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include "app/ServiceLog.h"
 #include "links/FixedDeviceList.h"
 #include "links/HardwarePoller.h"
+#include "links/TickTimer.h"
 #include "protocol/CommandSet.h"
 #include "test/links/SimProcess.h"
 
@@ -26,6 +30,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 namespace {
+
+constexpr int kTick = 20;
 
 class CNullSink final : public INotifySink {
 public:
@@ -72,6 +78,25 @@ double CpuSeconds()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Two threads that only wait for their 20 ms timerfd, for `seconds`: CPU per cent of one core.
+double BareTickCpu(int seconds)
+{
+    auto ticker = [seconds] {
+        CTickTimer timer;
+        timer.Arm(kTick, kTick);
+        for (int i = 0; i < seconds * 1000 / kTick; ++i) {
+            pollfd p{timer.Fd(), POLLIN, 0};
+            ::poll(&p, 1, -1);
+            timer.Clear();
+        }
+    };
+    const double cpu0 = CpuSeconds();
+    std::thread a(ticker), b(ticker);
+    a.join();
+    b.join();
+    return (CpuSeconds() - cpu0) / seconds * 100.0;
 }
 
 double Percentile(std::vector<double> v, double p)
@@ -162,14 +187,18 @@ int main()
         }
     }
 
+    const double floorCpu = BareTickCpu(10);
     std::printf("exchange rate (relay card, pty)   %.1f commands/s; design limit 50/s (one per 20 ms tick); ratio %.3f\n",
                 rate, rate / 50.0);
     std::printf("keep-alive spacing (%zu samples)  median %.1f ms, 95th percentile %.1f ms; window 51..71 ms; "
                 "%.1f%% inside\n",
                 spacing.size(), median, p95, 100.0 * inWindow / std::max<std::size_t>(1, spacing.size()));
-    std::printf("idle CPU, relay card over pty     %.3f%% of one core over 10 s\n", cardCpu);
+    std::printf("idle CPU floor (2 bare 20 ms ticks) %.3f%% of one core over 10 s\n", floorCpu);
+    std::printf("idle CPU, relay card over pty     %.3f%% of one core over 10 s; ratio to the floor %.2f\n", cardCpu,
+                cardCpu / floorCpu);
     if (mainCpu >= 0)
-        std::printf("idle CPU, main board over socket  %.3f%% of one core over 10 s\n", mainCpu);
+        std::printf("idle CPU, main board over socket  %.3f%% of one core over 10 s; ratio to the floor %.2f\n",
+                    mainCpu, mainCpu / floorCpu);
     else
         std::printf("idle CPU, main board over socket  not measured: the board never settled\n");
     return 0;
