@@ -45,6 +45,19 @@ constexpr Gas kHydrogen{"Hydrogen", "ppm", 1000000, 0, HEAD_PREAMP, 20000, 10000
 constexpr Gas kCarbonDioxide{"Carbon Dioxide", "%Vol", 5000, 4, HEAD_M2A, 450, 30, {500, 1500, 3000}, false};
 constexpr Gas kPropane{"Propane", "%LEL", 100000, 2, HEAD_RWGB, 22000, 300, {20000, 40000, 60000}, false};
 
+// The supply and temperature limits both cards share: factory tested, 3.3 V +/- 5 %, 20 to 28 V,
+// at most 70 degrees.
+template <class T> void SetCardTolerances(T& h)
+{
+    h.m_hardwareSettingsFlags = 0x0001;
+    h.m_vddMinimumMillivolts = 3135;
+    h.m_vddMaximumMillivolts = 3465;
+    h.m_v24MinimumMillivolts = 20000;
+    h.m_v24MaximumMillivolts = 28000;
+    h.m_temperatureMaximumDegreesC = 700;
+    h.m_temperatureDeltaDegreesC = 50;
+}
+
 ChannelContent UnusedChannel()
 {
     ChannelContent c;
@@ -102,42 +115,27 @@ ChannelContent GasChannel(const Gas& gas, std::string_view location, uint8_t liv
 
 DEVICE_IDENTITY FactoryIdentity(BoardKind kind)
 {
+    struct Content {
+        uint32_t firmwareVersion, firmwareDate, manufactureDate, uuid[3];
+        std::string_view serialNumber, modelNumber;
+    };
+    static constexpr Content kMain{0x02030110, PackedDate(2024, 3, 18), PackedDate(2023, 4, 27),
+                                   {0x0032001F, 0x31385114, 0x33363538}, "OLM2304270117", "OLV-MAIN-32"};
+    static constexpr Content kRelay{0x01040002, PackedDate(2023, 11, 6), PackedDate(2023, 5, 2),
+                                    {0x00470023, 0x3233470B, 0x30373931}, "OLR2305020042", "OLV-RELAY-8"};
+    static constexpr Content kSensor{0x01060105, PackedDate(2024, 1, 22), PackedDate(2023, 5, 9),
+                                     {0x00290041, 0x3238510D, 0x34323836}, "OLS2305090233", "OLV-SENSOR-4"};
+    const Content& c = kind == BoardKind::Main ? kMain : kind == BoardKind::Relay ? kRelay : kSensor;
     DEVICE_IDENTITY id{};
+    id.m_firmwareVersion = c.firmwareVersion;
+    id.m_firmwareDate = c.firmwareDate;
+    id.m_manufactureDate = c.manufactureDate;
+    std::copy(std::begin(c.uuid), std::end(c.uuid), id.m_uuid);
+    SetText(id.m_serialNumber, c.serialNumber);
+    SetText(id.m_modelNumber, c.modelNumber);
     id.m_deviceType = DeviceTypeOf(kind);
     id.m_resetCauses = 1u << 4; // Power On
     id.m_shutdownMode = 2;      // Power Down
-    switch (kind) {
-    case BoardKind::Main:
-        id.m_firmwareVersion = 0x02030110; // 2.3.1.16
-        id.m_firmwareDate = PackedDate(2024, 3, 18);
-        id.m_manufactureDate = PackedDate(2023, 4, 27);
-        id.m_uuid[0] = 0x0032001F;
-        id.m_uuid[1] = 0x31385114;
-        id.m_uuid[2] = 0x33363538;
-        SetText(id.m_serialNumber, "OLM2304270117");
-        SetText(id.m_modelNumber, "OLV-MAIN-32");
-        break;
-    case BoardKind::Relay:
-        id.m_firmwareVersion = 0x01040002; // 1.4.0.2
-        id.m_firmwareDate = PackedDate(2023, 11, 6);
-        id.m_manufactureDate = PackedDate(2023, 5, 2);
-        id.m_uuid[0] = 0x00470023;
-        id.m_uuid[1] = 0x3233470B;
-        id.m_uuid[2] = 0x30373931;
-        SetText(id.m_serialNumber, "OLR2305020042");
-        SetText(id.m_modelNumber, "OLV-RELAY-8");
-        break;
-    case BoardKind::Sensor:
-        id.m_firmwareVersion = 0x01060105; // 1.6.1.5
-        id.m_firmwareDate = PackedDate(2024, 1, 22);
-        id.m_manufactureDate = PackedDate(2023, 5, 9);
-        id.m_uuid[0] = 0x00290041;
-        id.m_uuid[1] = 0x3238510D;
-        id.m_uuid[2] = 0x34323836;
-        SetText(id.m_serialNumber, "OLS2305090233");
-        SetText(id.m_modelNumber, "OLV-SENSOR-4");
-        break;
-    }
     return id;
 }
 
@@ -209,13 +207,7 @@ RELAY_CONFIGURATION FactoryRelayConfiguration()
 RELAY_HARDWARE_SETTINGS FactoryRelayHardwareSettings()
 {
     RELAY_HARDWARE_SETTINGS h{};
-    h.m_hardwareSettingsFlags = 0x0001;
-    h.m_vddMinimumMillivolts = 3135;
-    h.m_vddMaximumMillivolts = 3465;
-    h.m_v24MinimumMillivolts = 20000;
-    h.m_v24MaximumMillivolts = 28000;
-    h.m_temperatureMaximumDegreesC = 700;
-    h.m_temperatureDeltaDegreesC = 50;
+    SetCardTolerances(h);
     return h;
 }
 
@@ -278,13 +270,7 @@ SENSOR_CONFIGURATION FactorySensorConfiguration()
 SENSOR_HARDWARE_SETTINGS FactorySensorHardwareSettings()
 {
     SENSOR_HARDWARE_SETTINGS h{};
-    h.m_hardwareSettingsFlags = 0x0001;
-    h.m_vddMinimumMillivolts = 3135;
-    h.m_vddMaximumMillivolts = 3465;
-    h.m_v24MinimumMillivolts = 20000;
-    h.m_v24MaximumMillivolts = 28000;
-    h.m_temperatureMaximumDegreesC = 700;
-    h.m_temperatureDeltaDegreesC = 50;
+    SetCardTolerances(h);
     h.m_pidSampleRateLelCurrent = 100;
     h.m_pidProportionalGainLelCurrent = 1200;
     h.m_pidIntegralGainLelCurrent = 80;

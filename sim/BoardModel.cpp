@@ -3,22 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sim/RecordBytes.h"
+
 namespace {
 
-template <class T> std::vector<uint8_t> Bytes(const T& record)
-{
-    const auto* p = reinterpret_cast<const uint8_t*>(&record);
-    return {p, p + sizeof record};
-}
-
-template <class T> T FromBytes(std::span<const uint8_t> bytes)
-{
-    T record{};
-    std::memcpy(&record, bytes.data(), std::min(bytes.size(), sizeof record));
-    return record;
-}
-
-uint32_t U32(std::span<const uint8_t> p) { return FromBytes<uint32_t>(p); }
+uint32_t U32(std::span<const uint8_t> p) { return RecordFrom<uint32_t>(p); }
 
 // A fixed scramble of (channel, step): readings move the same way every run.
 uint32_t Scramble(uint32_t a, uint32_t b)
@@ -47,9 +36,10 @@ CBoardModel::CBoardModel(BoardKind kind, TimePoint now, bool clockSet, int64_t w
     SetClockSet(clockSet, now, wallClockMs);
     m_identity.m_bootTime = static_cast<uint64_t>(ClockMs(now));
     m_identity.m_shutdownTime = clockSet ? m_identity.m_bootTime - 3 * 3600 * 1000ULL : 0;
-    const OPERATING_MODE idle = RunningOperatingMode();
-    m_operatingMode = idle;
-    m_memoryTestResult = {};
+    m_operatingMode = RunningOperatingMode();
+    // The memory test dialog learns the board's test memory from the first result it reads.
+    const uint32_t memory[3] = {0, MemoryStart(), MemorySize()};
+    std::memcpy(m_memoryTestResult.data(), memory, sizeof memory);
     RegisterCommands();
 }
 
@@ -116,8 +106,8 @@ void CBoardModel::RegisterMainCommands()
     On(CMD_SET_RELAYS, [this](auto p, auto) { return KeepTestOutputs(CMD_SET_RELAYS, p); });
     On(CMD_READ_MAIN_DIAGNOSTICS, [this](auto, TimePoint now) { return MainDiagnostics(now); });
     On(CMD_MAIN_TEST, [this](auto p, auto) { return MainTest(p); });
-    On(CMD_READ_USB_DRIVE_STATUS, [](auto, auto) { return BoardAnswer{RSP_USB_DRIVE_STATUS, Bytes(USB_DRIVE_STATUS{})}; });
-    On(CMD_READ_SDCARD_STATUS, [](auto, auto) { return BoardAnswer{RSP_SDCARD_STATUS, Bytes(SDCARD_STATUS{})}; });
+    On(CMD_READ_USB_DRIVE_STATUS, [](auto, auto) { return BoardAnswer{RSP_USB_DRIVE_STATUS, RecordBytes(USB_DRIVE_STATUS{})}; });
+    On(CMD_READ_SDCARD_STATUS, [](auto, auto) { return BoardAnswer{RSP_SDCARD_STATUS, RecordBytes(SDCARD_STATUS{})}; });
     On(CMD_CALIBRATE, [this](auto p, auto) { return KeepTestOutputs(CMD_CALIBRATE, p); });
     RegisterChannelCommands();
 }
@@ -150,7 +140,7 @@ void CBoardModel::RegisterSensorCommands()
          ChangedWord::Flags, SENSOR_CHANGED_OUTPUT_420);
     On(CMD_READ_SENSOR_READINGS, [this](auto, auto) { return SensorReadings(); });
     On(CMD_SENSOR_TEST, [this](auto p, auto) { return KeepTestOutputs(CMD_SENSOR_TEST, p); });
-    On(CMD_READ_LEL_CURRENT_STATUS, [](auto, auto) { return BoardAnswer{RSP_LEL_CURRENT_STATUS, Bytes(LEL_CURRENT_STATUS{})}; });
+    On(CMD_READ_LEL_CURRENT_STATUS, [](auto, auto) { return BoardAnswer{RSP_LEL_CURRENT_STATUS, RecordBytes(LEL_CURRENT_STATUS{})}; });
     On(CMD_SET_LEL_CURRENT, [this](auto p, auto) { return KeepTestOutputs(CMD_SET_LEL_CURRENT, p); });
     On(CMD_CALIBRATE, [this](auto p, auto) { return KeepTestOutputs(CMD_CALIBRATE, p); });
     RegisterChannelCommands();
@@ -160,8 +150,8 @@ void CBoardModel::RegisterChannelCommands()
 {
     for (int i = 0; i < ChannelCount(); ++i) {
         const auto ch = static_cast<uint8_t>(i);
-        const std::vector<uint8_t> settings = Bytes(m_channels[i].settings);
-        const std::vector<uint8_t> calibration = Bytes(m_channels[i].calibration);
+        const std::vector<uint8_t> settings = RecordBytes(m_channels[i].settings);
+        const std::vector<uint8_t> calibration = RecordBytes(m_channels[i].calibration);
         Keep(CMD_READ_CHANNEL_SETTINGS + ch, RSP_CHANNEL_SETTINGS + ch, CMD_WRITE_CHANNEL_SETTINGS + ch, settings,
              RecordGroup::Channels, ChangedWord::ChannelSettings, 1u << i);
         Keep(CMD_READ_CHANNEL_CALIBRATION + ch, RSP_CHANNEL_CALIBRATION + ch, CMD_WRITE_CHANNEL_CALIBRATION + ch,
@@ -171,7 +161,7 @@ void CBoardModel::RegisterChannelCommands()
     On(CMD_READ_CALIBRATION_DEFAULTS, [this](auto, auto) {
         m_changedFlags &= ~(m_kind == BoardKind::Main ? uint32_t{MAIN_CHANGED_CALIBRATION_DEFAULTS}
                                                       : uint32_t{SENSOR_CHANGED_CALIBRATION_DEFAULTS});
-        return BoardAnswer{RSP_CALIBRATION_DEFAULTS, Bytes(m_calibrationDefaults)};
+        return BoardAnswer{RSP_CALIBRATION_DEFAULTS, RecordBytes(m_calibrationDefaults)};
     });
 }
 
@@ -208,7 +198,7 @@ BoardAnswer CBoardModel::ReadIdentity(TimePoint)
     m_restarted = false; // the PC starts over with this identity
     DEVICE_IDENTITY id = m_identity;
     id.m_identityFlags = static_cast<uint8_t>((id.m_identityFlags & ~1u) | (m_clockSet ? 1u : 0u));
-    return {RSP_IDENTITY, Bytes(id)};
+    return {RSP_IDENTITY, RecordBytes(id)};
 }
 
 BoardAnswer CBoardModel::DeviceAction(uint8_t command, uint32_t code, TimePoint now)
@@ -276,12 +266,12 @@ BoardAnswer CBoardModel::ReadClock(TimePoint now) const
     c.m_time = ClockMs(now);
     c.m_timeZoneIndex = m_timeZoneIndex;
     c.m_timeZone = m_timeZone;
-    return {RSP_CLOCK, Bytes(c)};
+    return {RSP_CLOCK, RecordBytes(c)};
 }
 
 BoardAnswer CBoardModel::SetClock(std::span<const uint8_t> payload, TimePoint now)
 {
-    const auto c = FromBytes<DEVICE_CLOCK>(payload);
+    const auto c = RecordFrom<DEVICE_CLOCK>(payload);
     if (c.m_setMode == CLOCK_SET_TIME) {
         if (!BoardTimeInRange(static_cast<BOARD_TIME>(c.m_time)))
             return ErrorAnswer(CMD_SET_CLOCK, BOARD_ERROR_INVALID_DATA);
@@ -301,7 +291,7 @@ BoardAnswer CBoardModel::SetClock(std::span<const uint8_t> payload, TimePoint no
 
 BoardAnswer CBoardModel::SetOperatingMode(std::span<const uint8_t> payload)
 {
-    const auto mode = FromBytes<OPERATING_MODE>(payload);
+    const auto mode = RecordFrom<OPERATING_MODE>(payload);
     if (mode.m_mode < OPERATING_MODE_RUNNING || mode.m_mode > OPERATING_MODE_LOW_POWER)
         return ErrorAnswer(CMD_SET_OPERATING_MODE, BOARD_ERROR_INVALID_DATA);
     m_operatingMode = mode;
@@ -323,12 +313,12 @@ BoardAnswer CBoardModel::AlarmAction(uint32_t code)
 BoardAnswer CBoardModel::MemoryTest(std::span<const uint8_t> payload)
 {
     // start, end, data, iterations (u32 each), then test type, access type, access size
-    const uint32_t start = FromBytes<uint32_t>(payload.subspan(0, 4));
-    const uint32_t end = FromBytes<uint32_t>(payload.subspan(4, 4));
-    const uint32_t iterations = FromBytes<uint32_t>(payload.subspan(12, 4));
+    const uint32_t start = RecordFrom<uint32_t>(payload.subspan(0, 4));
+    const uint32_t end = RecordFrom<uint32_t>(payload.subspan(4, 4));
+    const uint32_t iterations = RecordFrom<uint32_t>(payload.subspan(12, 4));
     const uint8_t type = payload[16];
-    const uint32_t memoryStart = m_kind == BoardKind::Main ? 0xC0000000u : 0x20000000u;
-    const uint32_t memorySize = m_kind == BoardKind::Main ? 0x02000000u : 0x00010000u;
+    const uint32_t memoryStart = MemoryStart();
+    const uint32_t memorySize = MemorySize();
     if (type > 3 || payload[17] > 1 || payload[18] > 2 || end < start || start < memoryStart ||
         end - memoryStart >= memorySize)
         return ErrorAnswer(CMD_MEMORY_TEST, BOARD_ERROR_INVALID_DATA);
@@ -348,7 +338,7 @@ BoardAnswer CBoardModel::RequestCalibrationDefaults(std::span<const uint8_t> pay
         return ErrorAnswer(CMD_REQUEST_CALIBRATION_DEFAULTS, BOARD_ERROR_INVALID_DATA);
     CHANNEL_SETTINGS s{};
     s.s_sensorHead = payload[2];
-    s.s_sensorRange = FromBytes<int32_t>(payload.subspan(4, 4));
+    s.s_sensorRange = RecordFrom<int32_t>(payload.subspan(4, 4));
     m_calibrationDefaults = FactoryCalibrationDefaults(s);
     m_changedFlags |= m_kind == BoardKind::Main ? uint32_t{MAIN_CHANGED_CALIBRATION_DEFAULTS}
                                                 : uint32_t{SENSOR_CHANGED_CALIBRATION_DEFAULTS};
@@ -364,8 +354,8 @@ BoardAnswer CBoardModel::KeepTestOutputs(uint8_t command, std::span<const uint8_
 BoardAnswer CBoardModel::SetMcuPins(std::span<const uint8_t> payload)
 {
     // u32 value, u32 mask: pins accumulate, each mask bit takes its value bit
-    const uint32_t value = FromBytes<uint32_t>(payload.subspan(0, 4));
-    const uint32_t mask = FromBytes<uint32_t>(payload.subspan(4, 4));
+    const uint32_t value = RecordFrom<uint32_t>(payload.subspan(0, 4));
+    const uint32_t mask = RecordFrom<uint32_t>(payload.subspan(4, 4));
     std::vector<uint8_t>& pins = m_testOutputs[CMD_SET_MCU_PINS];
     pins.resize(8);
     uint32_t oldValue, oldMask;
@@ -529,11 +519,17 @@ uint8_t CBoardModel::Leds() const
     return static_cast<uint8_t>(0x01 | (m_errorFlags ? 0x02 : 0) | 0x04);
 }
 
-const CHANNEL_SETTINGS& CBoardModel::ChannelSettings(int channel) const
+std::span<const uint8_t> CBoardModel::StoredValue(uint8_t readCommand) const
 {
-    const std::span<const uint8_t> bytes =
-        const_cast<CBoardModel*>(this)->StoredRecord(static_cast<uint8_t>(CMD_READ_CHANNEL_SETTINGS + channel));
-    return *reinterpret_cast<const CHANNEL_SETTINGS*>(bytes.data());
+    auto it = m_stored.find(readCommand);
+    if (it == m_stored.end())
+        return {};
+    return it->second.value;
+}
+
+CHANNEL_SETTINGS CBoardModel::ChannelSettings(int channel) const
+{
+    return RecordFrom<CHANNEL_SETTINGS>(StoredValue(static_cast<uint8_t>(CMD_READ_CHANNEL_SETTINGS + channel)));
 }
 
 int32_t CBoardModel::Reading(int channel, TimePoint now) const
@@ -551,7 +547,7 @@ int32_t CBoardModel::Reading(int channel, TimePoint now) const
 CHANNEL_STATUS CBoardModel::ChannelStatus(int channel, TimePoint now) const
 {
     const ChannelContent& c = m_channels[channel];
-    const CHANNEL_SETTINGS& s = ChannelSettings(channel);
+    const CHANNEL_SETTINGS s = ChannelSettings(channel);
     CHANNEL_STATUS st{};
     uint8_t state = c.liveState;
     if (s.s_channelState == 0)
@@ -570,7 +566,7 @@ CHANNEL_STATUS CBoardModel::ChannelStatus(int channel, TimePoint now) const
     st.m_reading = measuring ? Reading(channel, now) : kScaledNoValue;
     st.m_calibrationReading = st.m_reading;
     if (measuring) {
-        const int32_t range = std::max(s.s_sensorRange, 1);
+        const int32_t range = s.s_sensorRange > 0 ? s.s_sensorRange : 1;
         const auto adc = static_cast<uint16_t>(std::clamp<int64_t>(
             6500 + static_cast<int64_t>(st.m_reading) * 16000 / range, 0, 65535));
         st.m_adc = adc;
@@ -647,7 +643,7 @@ std::vector<uint8_t> CBoardModel::MainStatus(TimePoint now) const
     s.m_chargingState = 2; // finished
     s.m_frequency = 32768;
     s.m_vinMillivolts = static_cast<int16_t>(24080 + Scramble(104, step) % 60);
-    return Bytes(s);
+    return RecordBytes(s);
 }
 
 std::vector<uint8_t> CBoardModel::RelayStatus(TimePoint now) const
@@ -666,7 +662,7 @@ std::vector<uint8_t> CBoardModel::RelayStatus(TimePoint now) const
     s.m_temperature = static_cast<int16_t>(287 + Scramble(201, step) % 5);
     s.m_vddMillivolts = static_cast<int16_t>(3302 + Scramble(202, step) % 5);
     s.m_v24Millivolts = static_cast<int16_t>(23950 + Scramble(203, step) % 60);
-    return Bytes(s);
+    return RecordBytes(s);
 }
 
 std::vector<uint8_t> CBoardModel::SensorStatus(TimePoint now) const
@@ -685,7 +681,7 @@ std::vector<uint8_t> CBoardModel::SensorStatus(TimePoint now) const
     s.m_temperature = static_cast<int16_t>(301 + Scramble(301, step) % 5);
     s.m_vddMillivolts = static_cast<int16_t>(3296 + Scramble(302, step) % 7);
     s.m_vbatMillivolts = 3020;
-    return Bytes(s);
+    return RecordBytes(s);
 }
 
 BoardAnswer CBoardModel::MainDiagnostics(TimePoint now) const
@@ -697,8 +693,7 @@ BoardAnswer CBoardModel::MainDiagnostics(TimePoint now) const
         if (slots[slot] == CARD_SLOT_RELAY)
             d.m_systemRelaysPresent |= uint64_t{0xFF} << (slot * 8);
     }
-    const auto config = FromBytes<MAIN_CONFIGURATION>(
-        const_cast<CBoardModel*>(this)->StoredRecord(CMD_READ_MAIN_CONFIGURATION));
+    const auto config = RecordFrom<MAIN_CONFIGURATION>(StoredValue(CMD_READ_MAIN_CONFIGURATION));
     d.m_networkMode = (config.m_configurationFlags & 0x0004) ? 1 : 2;
     d.m_backlightLevel = 80;
     d.m_speakerVolume = 50;
@@ -713,7 +708,7 @@ BoardAnswer CBoardModel::MainDiagnostics(TimePoint now) const
     std::memcpy(d.m_gatewayAddress, config.m_ipGatewayAddress, 4);
     for (int i = 0; i < kMaxChannels; ++i)
         d.m_channels[i] = ChannelStatus(i, now);
-    return {RSP_MAIN_DIAGNOSTICS, Bytes(d)};
+    return {RSP_MAIN_DIAGNOSTICS, RecordBytes(d)};
 }
 
 BoardAnswer CBoardModel::SensorReadings() const
@@ -724,5 +719,5 @@ BoardAnswer CBoardModel::SensorReadings() const
     r.m_boardAdc[0] = 3302;
     r.m_boardAdc[1] = 24010;
     r.m_boardAdc[2] = 1489;
-    return {RSP_SENSOR_READINGS, Bytes(r)};
+    return {RSP_SENSOR_READINGS, RecordBytes(r)};
 }

@@ -167,7 +167,11 @@ private:
     std::vector<uint8_t> SensorStatus(TimePoint now) const;
     BoardAnswer MainDiagnostics(TimePoint now) const;
     BoardAnswer SensorReadings() const;
-    const CHANNEL_SETTINGS& ChannelSettings(int channel) const;
+    std::span<const uint8_t> StoredValue(uint8_t readCommand) const;
+    CHANNEL_SETTINGS ChannelSettings(int channel) const;
+    // Where the memory test runs: the main board's SDRAM, a card's internal RAM.
+    uint32_t MemoryStart() const { return m_kind == BoardKind::Main ? 0xC0000000u : 0x20000000u; }
+    uint32_t MemorySize() const { return m_kind == BoardKind::Main ? 0x02000000u : 0x00010000u; }
 
     BoardKind m_kind;
     TimePoint m_start;

@@ -21,18 +21,18 @@ constexpr KindName kKinds[] = {
     {"unplug", FaultKind::Unplug, false, true},
 };
 
-std::optional<int> ParseInt(std::string_view text)
-{
-    int v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v < 0)
-        return std::nullopt;
-    return v;
-}
-
 bool IsTimedKind(FaultKind k) { return k == FaultKind::Restart || k == FaultKind::HidSilence || k == FaultKind::Unplug; }
 
 } // namespace
+
+std::optional<int> ParseNonNegative(std::string_view text)
+{
+    int v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || text[0] == '-' || ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return v;
+}
 
 std::optional<FaultSpec> ParseFaultSpec(std::string_view text, BoardKind board, std::string& error)
 {
@@ -61,7 +61,7 @@ std::optional<FaultSpec> ParseFaultSpec(std::string_view text, BoardKind board, 
         return std::nullopt;
     }
     if (hasValue) {
-        f.value = ParseInt(value);
+        f.value = ParseNonNegative(value);
         const int limit = f.kind == FaultKind::Error || f.kind == FaultKind::WrongType ? 255 : 65535;
         if (!f.value || *f.value > limit) {
             error = "bad value in fault '" + whole + "'";
@@ -71,7 +71,7 @@ std::optional<FaultSpec> ParseFaultSpec(std::string_view text, BoardKind board, 
     if (!trigger.empty()) {
         const auto eq = trigger.find('=');
         const std::string_view name = trigger.substr(0, eq);
-        const int n = eq == std::string_view::npos ? -1 : ParseInt(trigger.substr(eq + 1)).value_or(-1);
+        const int n = eq == std::string_view::npos ? -1 : ParseNonNegative(trigger.substr(eq + 1)).value_or(-1);
         if (name == "cmd" && n >= 0 && n <= 255)
             f.trigger = FaultTrigger::Command;
         else if (name == "nth" && n >= 1)

@@ -52,6 +52,8 @@ struct FaultSpec {
 // nullopt with `error` set ("unknown fault 'x'", ...) when the text is not a fault this kind
 // of board can inject.
 std::optional<FaultSpec> ParseFaultSpec(std::string_view text, BoardKind kind, std::string& error);
+// A decimal count such as a number of milliseconds: digits only, no sign; nullopt otherwise.
+std::optional<int> ParseNonNegative(std::string_view text);
 // The block of text olvane-sim --help shows for --fault.
 std::string_view FaultSpecHelp();
 

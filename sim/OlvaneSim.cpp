@@ -1,7 +1,6 @@
 // olvane-sim: a simulated main board, relay card or sensor card for the service tool to talk to.
 // The first line on stdout is the device to open (the pty slave of a card, the socket of the
 // main board); a new line follows each time an unplug fault ends. SIGINT or SIGTERM end it.
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,15 +32,6 @@ constexpr const char* kUsage =
     "  --test-state-delay MS|never      the test state follows CMD_SET_TEST_MODE after MS ms,\n"
     "                                   or never (default 0)\n"
     "  --help                           this text\n";
-
-std::optional<int> ParseMs(std::string_view text)
-{
-    int v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v < 0)
-        return std::nullopt;
-    return v;
-}
 
 int Usage(const std::string& problem)
 {
@@ -87,12 +77,12 @@ int main(int argc, char** argv)
         } else if (a == "--fault") {
             faultTexts.push_back(*v);
         } else if (a == "--status-period") {
-            const auto ms = ParseMs(*v);
+            const auto ms = ParseNonNegative(*v);
             if (!ms || *ms == 0)
                 return Usage("bad status period '" + std::string(*v) + "'");
             options.statusPeriod = std::chrono::milliseconds(*ms);
         } else if (a == "--test-state-delay") {
-            const auto ms = ParseMs(*v);
+            const auto ms = ParseNonNegative(*v);
             if (!ms && *v != "never")
                 return Usage("bad test state delay '" + std::string(*v) + "'");
             testStateDelay = ms;

@@ -188,8 +188,9 @@ std::optional<CSimulatedBoard::TimePoint> CSimulatedBoard::DoDueWork(TimePoint n
 
     std::size_t sent = 0;
     while (sent < m_output.size() && m_output[sent].due <= now) {
-        if (SendOutput(m_output[sent].bytes))
-            m_trace.Record(true, m_output[sent].bytes);
+        // Traced first: whoever reads the answer may look at the trace straight away.
+        m_trace.Record(true, m_output[sent].bytes);
+        SendOutput(m_output[sent].bytes);
         ++sent;
     }
     m_output.erase(m_output.begin(), m_output.begin() + static_cast<std::ptrdiff_t>(sent));

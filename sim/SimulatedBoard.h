@@ -91,6 +91,7 @@ protected:
     virtual void OnPollEvents(std::span<const pollfd> fds, TimePoint now) = 0;
     // Does what is due; returns when it next has something to do.
     virtual std::optional<TimePoint> OnTime(TimePoint now) = 0;
+    // Sends bytes the trace already holds; false when they could not go out.
     virtual bool SendOutput(std::span<const uint8_t> bytes) = 0;
     virtual void Unplug(std::optional<std::chrono::milliseconds> replugAfter, TimePoint now) = 0;
     virtual void SilencePushes(std::chrono::milliseconds, TimePoint) {}

@@ -12,20 +12,6 @@
 
 namespace {
 
-// The report id that carries a record (or payload) of `length` bytes.
-uint8_t ReportIdForLength(std::size_t length)
-{
-    if (length == 0)
-        return 2;
-    if (length <= 12)
-        return 3;
-    if (length <= 60)
-        return 4;
-    if (length <= 120)
-        return 5;
-    return 6;
-}
-
 constexpr uint8_t kStatusReportId = 1;
 
 bool FillAddress(const std::string& path, sockaddr_un& addr)
@@ -38,6 +24,19 @@ bool FillAddress(const std::string& path, sockaddr_un& addr)
 }
 
 } // namespace
+
+uint8_t CSimulatedMainBoard::ReportIdForLength(std::size_t length)
+{
+    if (length == 0)
+        return 2;
+    if (length <= 12)
+        return 3;
+    if (length <= 60)
+        return 4;
+    if (length <= 120)
+        return 5;
+    return 6;
+}
 
 class CSimulatedMainBoard::CDoor {
 public:
@@ -179,8 +178,8 @@ void CSimulatedMainBoard::Accept(int fd, TimePoint now)
     DropClient();
     m_client = fd;
     const std::vector<uint8_t> declaration = EncodeHidDeclaration(Declaration());
-    if (SendOutput(declaration))
-        m_trace.Record(true, declaration);
+    m_trace.Record(true, declaration);
+    SendOutput(declaration);
     m_nextPush = now + m_statusPeriod;
 }
 
@@ -194,13 +193,15 @@ void CSimulatedMainBoard::DropClient()
 
 void CSimulatedMainBoard::CloseTransport()
 {
-    DropClient();
+    // New connections are refused before the host sees its connection end, so a host that
+    // reconnects at once finds the device gone.
+    m_door->SetOpen(false);
     if (m_listen >= 0) {
         ::close(m_listen);
         ::unlink(m_socketPath.c_str());
     }
     m_listen = -1;
-    m_door->SetOpen(false);
+    DropClient();
 }
 
 void CSimulatedMainBoard::Unplug(std::optional<std::chrono::milliseconds> replugAfter, TimePoint now)
@@ -305,8 +306,8 @@ std::optional<CSimulatedBoard::TimePoint> CSimulatedMainBoard::OnTime(TimePoint 
             const std::vector<uint8_t> status = m_model.StatusRecord(now);
             report[0] = kStatusReportId;
             std::copy_n(status.begin(), std::min(status.size(), report.size() - 1), report.begin() + 1);
-            if (SendOutput(report))
-                m_trace.Record(true, report);
+            m_trace.Record(true, report);
+            SendOutput(report);
         }
         m_nextPush += m_statusPeriod;
         if (m_nextPush <= now)

@@ -32,7 +32,6 @@ inline constexpr int kCustomUnitNameSize = 6;
 inline constexpr int kNoName = 255;      // gas or unit index of nothing
 inline constexpr int kNoGasRange = -1;   // gas range index of nothing
 inline constexpr int kHeadCount = 7;
-inline constexpr int kFirstModbusHead = 4; // heads below are wired to a card slot input
 inline constexpr int kHead420 = 3;
 inline constexpr int kHeadVoc = 6;
 inline constexpr uint8_t kGasCarbonDioxide = 3;

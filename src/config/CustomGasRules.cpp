@@ -23,30 +23,40 @@ std::vector<NameListItem> CustomOnly(std::vector<NameListItem> items, int firstC
     return items;
 }
 
+struct NewNameRule {
+    std::size_t size; // the field's length; longer texts are cut to it
+    const char* empty;
+    const char* exists;
+    const char* full;
+};
+
+template <class Lookup>
+std::optional<std::string> CheckNewName(std::string_view name, const NewNameRule& rule, std::size_t count, Lookup lookup)
+{
+    name = name.substr(0, std::min(name.size(), rule.size));
+    if (name.empty())
+        return rule.empty;
+    if (lookup(name) != kNoName)
+        return rule.exists;
+    if (count >= kCustomTableSize)
+        return rule.full;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string> CheckNewCustomGas(const CGasTables& tables, std::string_view name)
 {
-    name = name.substr(0, std::min<std::size_t>(name.size(), kCustomGasNameSize));
-    if (name.empty())
-        return "Please enter a gas name.";
-    if (tables.GasIndex(name) != kNoName)
-        return "Gas Name already exists.";
-    if (tables.Custom().gases.size() >= kCustomTableSize)
-        return "No more than 16 custom gases can be kept.";
-    return std::nullopt;
+    return CheckNewName(name, {kCustomGasNameSize, "Please enter a gas name.", "Gas Name already exists.",
+                               "No more than 16 custom gases can be kept."},
+                        tables.Custom().gases.size(), [&](std::string_view n) { return tables.GasIndex(n); });
 }
 
 std::optional<std::string> CheckNewCustomUnit(const CGasTables& tables, std::string_view name)
 {
-    name = name.substr(0, std::min<std::size_t>(name.size(), kCustomUnitNameSize));
-    if (name.empty())
-        return "Please enter a unit name.";
-    if (tables.UnitIndex(name) != kNoName)
-        return "Unit Name already exists.";
-    if (tables.Custom().units.size() >= kCustomTableSize)
-        return "No more than 16 custom units can be kept.";
-    return std::nullopt;
+    return CheckNewName(name, {kCustomUnitNameSize, "Please enter a unit name.", "Unit Name already exists.",
+                               "No more than 16 custom units can be kept."},
+                        tables.Custom().units.size(), [&](std::string_view n) { return tables.UnitIndex(n); });
 }
 
 std::optional<int32_t> ParseGasRangeText(std::string_view text) { return ParseScaled(text.substr(0, 29)); }

@@ -40,6 +40,15 @@ int BuiltInUnitIndex(std::string_view name)
     return kNoName;
 }
 
+// The first index, built-in names before custom ones, whose name equals `name` ignoring case.
+template <class NameAt> int FirstNamed(int count, std::string_view name, NameAt nameAt)
+{
+    for (int i = 0; i < count; ++i)
+        if (CompareNames(nameAt(i), name) == 0)
+            return i;
+    return kNoName;
+}
+
 const char* const kGasTableFull = "No more than 16 custom gases can be kept.";
 const char* const kUnitTableFull = "No more than 16 custom units can be kept.";
 const char* const kGasRangeTableFull = "No more than 16 custom gas ranges can be kept.";
@@ -120,24 +129,14 @@ std::string CGasTables::GasRangeText(int gasRangeIndex) const
 
 int CGasTables::GasIndex(std::string_view name) const
 {
-    for (int i = 0; i < kBuiltInGasCount; ++i)
-        if (CompareNames(BuiltInGasName(i), name) == 0)
-            return i;
-    for (std::size_t j = 0; j < m_custom.gases.size(); ++j)
-        if (CompareNames(FieldText(m_custom.gases[j]), name) == 0)
-            return kBuiltInGasCount + static_cast<int>(j);
-    return kNoName;
+    return FirstNamed(kBuiltInGasCount + static_cast<int>(m_custom.gases.size()), name,
+                      [this](int i) { return GasName(i); });
 }
 
 int CGasTables::UnitIndex(std::string_view name) const
 {
-    for (int i = 0; i < kBuiltInUnitCount; ++i)
-        if (CompareNames(BuiltInUnitName(i), name) == 0)
-            return i;
-    for (std::size_t j = 0; j < m_custom.units.size(); ++j)
-        if (CompareNames(FieldText(m_custom.units[j]), name) == 0)
-            return kBuiltInUnitCount + static_cast<int>(j);
-    return kNoName;
+    return FirstNamed(kBuiltInUnitCount + static_cast<int>(m_custom.units.size()), name,
+                      [this](int i) { return UnitName(i); });
 }
 
 int CGasTables::FindGasRange(const GAS_RANGE& entry) const

@@ -42,3 +42,7 @@ public:
     // Consumes what made ChangeFd readable; true when a device of interest came or went.
     virtual bool TakeChanges() { return false; }
 };
+
+// The three lists as the user is offered them: every serial port, the HID devices that are
+// main boards (by vendor and product id), every DFU interface.
+DeviceLists EnumerateDeviceLists(IDeviceEnumerator& discovery);

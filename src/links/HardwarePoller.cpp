@@ -251,12 +251,7 @@ void CHardwarePoller::RefreshDeviceLists()
     bool reselect = false;
     {
         std::lock_guard lock(m_listMutex);
-        DeviceLists fresh;
-        fresh.com = m_discovery->EnumerateComPorts();
-        for (auto& e : m_discovery->EnumerateHidDevices())
-            if (e.vendorId == kMainBoardVendorId && e.productId == kMainBoardProductId)
-                fresh.hid.push_back(std::move(e));
-        fresh.dfu = m_discovery->EnumerateDfuDevices();
+        DeviceLists fresh = EnumerateDeviceLists(*m_discovery);
         changed = !(fresh == m_lists);
         m_lists = std::move(fresh);
 

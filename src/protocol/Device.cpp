@@ -6,6 +6,7 @@
 
 #include "app/NotifySink.h"
 #include "app/ServiceLog.h"
+#include "clock/ClockCommands.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ CDevice::CDevice(INotifySink* mainFrame, CServiceLog& log) : m_mainFrame(mainFra
 {
     Reset();
 }
-
-void CDevice::SetClockHook(std::function<void(const DEVICE_CLOCK&)> hook) { m_clockHook = std::move(hook); }
 
 // ---------------------------------------------------------------- scheduler
 
@@ -271,8 +270,7 @@ uint8_t CDevice::DecodeResponse(uint8_t type, std::span<const uint8_t> payload)
         DEVICE_CLOCK clock;
         if (!Store(&DeviceImage::clock, payload, &clock))
             return 0;
-        if (m_clockHook)
-            m_clockHook(clock);
+        m_timeZone.Apply(clock);
         Clear(CMD_READ_CLOCK);
         return CMD_READ_CLOCK;
     }
@@ -528,11 +526,7 @@ void CDevice::WriteChannelCalibration(int channel, const CHANNEL_CALIBRATION& re
 
 void CDevice::SetClockNow()
 {
-    using namespace std::chrono;
-    DEVICE_CLOCK clock{};
-    clock.m_time = duration_cast<seconds>(system_clock::now().time_since_epoch()).count() * 1000;
-    clock.m_setMode = CLOCK_SET_TIME;
-    Write(CMD_SET_CLOCK, clock);
+    Write(CMD_SET_CLOCK, ClockSetTimeRecord(PcClockNow()));
 }
 
 int CDevice::SetTestMode(uint32_t mode, const std::function<void(std::string_view)>& showMessage)

@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "clock/TimeZone.h"
 #include "protocol/CommandSet.h"
 #include "protocol/Frame.h"
 #include "protocol/Records.h"
@@ -73,8 +74,10 @@ public:
     CDevice& operator=(const CDevice&) = delete;
 
     void SetNotifySink(INotifySink* mainFrame) { m_mainFrame.store(mainFrame, std::memory_order_release); }
-    // Called on the communication thread with every clock record the board sends.
-    void SetClockHook(std::function<void(const DEVICE_CLOCK&)> hook);
+    // The board's time zone, updated by every clock record it sends; what board times are
+    // shown in.
+    CTimeZone& TimeZone() { return m_timeZone; }
+    const CTimeZone& TimeZone() const { return m_timeZone; }
 
     // ---- scheduler (communication thread) ----
     OutgoingCommand GetNextCommand() const;
@@ -161,7 +164,7 @@ private:
 
     std::atomic<INotifySink*> m_mainFrame{nullptr};
     CServiceLog& m_log;
-    std::function<void(const DEVICE_CLOCK&)> m_clockHook;
+    CTimeZone m_timeZone;
 
     std::atomic<int32_t> m_identified{0};
     std::atomic<int32_t> m_serviceAccess{0};

@@ -13,7 +13,9 @@ class ServiceLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_path = ::testing::TempDir() + "service_log_test.log";
+        // ctest runs tests in parallel processes: one log file per test.
+        m_path = ::testing::TempDir() + "service_log_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
         std::remove(m_path.c_str());
         m_log.SetPath(m_path);
     }

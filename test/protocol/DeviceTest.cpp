@@ -15,7 +15,9 @@ class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_logPath = ::testing::TempDir() + "device_test.log";
+        // ctest runs tests in parallel processes: one log file per test.
+        m_logPath = ::testing::TempDir() + "device_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
         std::remove(m_logPath.c_str());
         m_log.SetPath(m_logPath);
     }
@@ -451,6 +453,23 @@ TEST_F(DeviceTest, SetTestModeWaitsForTheBoardToConfirm)
     stop = true;
     board.join();
     EXPECT_TRUE(messages.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(DeviceClock, AClockRecordPutsTheBoardsZoneInForce)
+{
+    CServiceLog log;
+    CDevice device(nullptr, log);
+    EXPECT_EQ(device.TimeZone().Current().m_index, 5) << "the default zone before the board tells its own";
+    DEVICE_CLOCK clock{};
+    clock.m_timeZoneIndex = 31;
+    device.RequestRead(CMD_READ_CLOCK);
+    EXPECT_EQ(device.DecodeResponse(RSP_CLOCK, Bytes(clock)), CMD_READ_CLOCK);
+    EXPECT_EQ(device.TimeZone().Current().m_index, 31);
+    EXPECT_FALSE(device.IsPending(CMD_READ_CLOCK));
 }
 
 } // namespace

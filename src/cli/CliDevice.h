@@ -1,0 +1,82 @@
+#pragma once
+// The board commands' way to a board: the device given with -d is put into a fixed device
+// list and served by the same hardware poller, links and CDevice as the desktop program. The
+// service log goes to the data folder; every notification, log line and link state the poller
+// sees is kept as an event stamped with the milliseconds since the start.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/NotifySink.h"
+#include "cli/CliCommand.h"
+#include "links/HardwarePoller.h"
+
+class CSimulatedBoard;
+
+struct CliEvent {
+    enum class Kind { Notify, Log, Link };
+    Kind kind = Kind::Notify;
+    int64_t ms = 0;
+    int64_t code = 0;  // Notify: WM_DEVICE_NOTIFY wParam
+    int64_t param = 0; // Notify: lParam
+    int level = 0;     // Log
+    std::string text;  // Log: the message without date, time and source tag
+    int32_t state = 0; // Link
+};
+
+class CCliDevice final : public INotifySink {
+public:
+    // nullptr with `error` set when DEV cannot be served (a simulated board that does not start,
+    // a trace file that cannot be created).
+    static std::unique_ptr<CCliDevice> Connect(const std::string& device, const CliGlobals& globals, std::string& error);
+    ~CCliDevice() override;
+    CCliDevice(const CCliDevice&) = delete;
+    CCliDevice& operator=(const CCliDevice&) = delete;
+
+    void Post(Notification n) override;
+
+    CDevice& Device() { return m_poller->Device(); }
+    CHardwarePoller& Poller() { return *m_poller; }
+
+    // The next event, in the order they happened; nullopt when none came within `timeout`.
+    std::optional<CliEvent> Next(std::chrono::milliseconds timeout);
+    // Polls `done` until it holds; events go on being collected. False on time-out.
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+    // Waits for the identity; on time-out `error` says why (the connection's last failure).
+    bool WaitForIdentity(std::chrono::milliseconds timeout, std::string& error);
+    // The text of the first error line logged since the event with index `from` that starts
+    // with `prefix`.
+    std::optional<std::string> ErrorLogged(std::size_t from, const std::string& prefix) const;
+    // How many events have been collected so far.
+    std::size_t EventCount() const;
+    int64_t Ms() const;
+
+private:
+    CCliDevice() = default;
+    void Push(CliEvent event);
+
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    std::unique_ptr<CSimulatedBoard> m_board;
+    std::unique_ptr<CHardwarePoller> m_poller;
+    std::FILE* m_trace = nullptr;
+    std::mutex m_traceMutex;
+    std::string m_device;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::deque<CliEvent> m_events; // every event so far
+    std::size_t m_next = 0;        // the next one Next() hands out
+};
+
+// "olvane-cli: -d DEV is required" and friends; shared by the board commands.
+inline constexpr const char* kDeviceHelp =
+    "  -d, --device DEV a serial device path (/dev/ttyUSB0, /dev/pts/7): a card over the serial link;\n"
+    "                   /dev/hidrawN: the main board over HID; unix:PATH: the main board through olvane-sim's\n"
+    "                   socket; sim:main | sim:relay | sim:sensor: an in-process simulated board";

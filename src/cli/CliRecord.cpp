@@ -1,0 +1,129 @@
+#include "cli/CliRecord.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "config/Cp1252.h"
+
+std::string JsonString(std::string_view s)
+{
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+uint64_t ReadUnsigned(const uint8_t* bytes, std::size_t size)
+{
+    uint64_t v = 0;
+    for (std::size_t i = 0; i < size && i < 8; ++i)
+        v |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+    return v;
+}
+
+int64_t ReadSigned(const uint8_t* bytes, std::size_t size)
+{
+    const uint64_t v = ReadUnsigned(bytes, size);
+    if (size >= 8)
+        return static_cast<int64_t>(v);
+    const uint64_t sign = uint64_t{1} << (8 * size - 1);
+    return static_cast<int64_t>((v ^ sign) - sign);
+}
+
+void CCliRecord::AddNumber(const std::string& name, int64_t value, const std::string& text)
+{
+    m_fields.push_back({name, std::to_string(value), std::to_string(value), text});
+}
+
+void CCliRecord::AddUnsigned(const std::string& name, uint64_t value, const std::string& text)
+{
+    m_fields.push_back({name, std::to_string(value), std::to_string(value), text});
+}
+
+void CCliRecord::AddText(const std::string& name, const std::string& utf8)
+{
+    m_fields.push_back({name, JsonString(utf8), "\"" + utf8 + "\"", {}});
+}
+
+void CCliRecord::Explain(const std::string& name, const std::string& text)
+{
+    for (auto& f : m_fields)
+        if (f.name == name)
+            f.text = text;
+}
+
+void CCliRecord::AddFields(std::span<const CliFieldSpec> specs, const void* record, const std::string& prefix)
+{
+    const auto* base = static_cast<const uint8_t*>(record);
+    for (const auto& spec : specs) {
+        const uint8_t* at = base + spec.offset;
+        const std::string name = prefix + spec.name;
+        if (spec.type == CliFieldSpec::Type::Text) {
+            // Up to the first NUL; a full field has none and is kept whole.
+            const std::size_t n = strnlen(reinterpret_cast<const char*>(at), spec.count);
+            AddText(name, Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(at), n)));
+            continue;
+        }
+        std::string json, shown;
+        for (std::size_t i = 0; i < spec.count; ++i) {
+            const uint8_t* e = at + i * spec.elementSize;
+            std::string v;
+            if (spec.type == CliFieldSpec::Type::Real) {
+                float f;
+                std::memcpy(&f, e, sizeof f);
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
+                v = buf;
+            } else if (spec.type == CliFieldSpec::Type::Signed) {
+                v = std::to_string(ReadSigned(e, spec.elementSize));
+            } else {
+                v = std::to_string(ReadUnsigned(e, spec.elementSize));
+            }
+            json += (i ? "," : "") + v;
+            shown += (i ? " " : "") + v;
+        }
+        if (spec.count > 1)
+            json = "[" + json + "]";
+        m_fields.push_back({name, json, shown, {}});
+    }
+}
+
+std::string CCliRecord::JsonMembers() const
+{
+    std::string out;
+    for (const auto& f : m_fields)
+        out += (out.empty() ? "" : ",") + JsonString(f.name) + ":" + f.json;
+    return out;
+}
+
+void CCliRecord::Print(std::FILE* out) const
+{
+    std::size_t nameWidth = 0, valueWidth = 0;
+    for (const auto& f : m_fields) {
+        nameWidth = std::max(nameWidth, f.name.size());
+        if (!f.text.empty())
+            valueWidth = std::max(valueWidth, f.shown.size());
+    }
+    for (const auto& f : m_fields) {
+        if (f.text.empty())
+            std::fprintf(out, "%-*s  %s\n", static_cast<int>(nameWidth), f.name.c_str(), f.shown.c_str());
+        else
+            std::fprintf(out, "%-*s  %-*s  %s\n", static_cast<int>(nameWidth), f.name.c_str(),
+                         static_cast<int>(valueWidth), f.shown.c_str(), f.text.c_str());
+    }
+}

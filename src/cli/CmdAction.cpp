@@ -1,0 +1,94 @@
+// olvane-cli action: one device action, alarm action or the low-power mode, sent to an
+// identified board.
+#include <cstdio>
+#include <thread>
+
+#include "cli/CliDevice.h"
+#include "protocol/CommandSet.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kWait{5000};
+// A refusal is logged on the link's thread right after its flag is cleared.
+constexpr std::chrono::milliseconds kRefusalSettle{100};
+
+struct Action {
+    const char* name;
+    uint8_t command;
+    uint32_t code; // device or alarm action code; unused for the operating mode
+};
+
+constexpr Action kActions[] = {
+    {"hang", CMD_DEVICE_ACTION, DEVICE_ACTION_HANG},
+    {"reboot", CMD_DEVICE_ACTION, DEVICE_ACTION_REBOOT},
+    {"power-down", CMD_DEVICE_ACTION, DEVICE_ACTION_POWER_DOWN},
+    {"reinitialize-all", CMD_DEVICE_ACTION, DEVICE_ACTION_REINITIALIZE_ALL},
+    {"reinitialize-keep-settings", CMD_DEVICE_ACTION, DEVICE_ACTION_REINITIALIZE_KEEP_SETTINGS},
+    {"reset-password", CMD_DEVICE_ACTION, DEVICE_ACTION_RESET_PASSWORD},
+    {"clear-errors", CMD_ALARM_ACTION, ALARM_ACTION_CLEAR_ERRORS},
+    {"reset-alarms", CMD_ALARM_ACTION, ALARM_ACTION_RESET_ALARMS},
+    {"low-power", CMD_SET_OPERATING_MODE, 0},
+};
+
+std::string Names()
+{
+    std::string out;
+    for (const auto& a : kActions)
+        out += (out.empty() ? "" : ", ") + std::string(a.name);
+    return out;
+}
+
+int RunAction(CCliArgs& args, const CliGlobals& globals)
+{
+    const auto name = args.Positional();
+    const auto device = args.Value("--device", "-d");
+    if (std::string error = args.Finish(); !error.empty())
+        return CliFail(CLI_USAGE, error);
+    const Action* action = nullptr;
+    for (const auto& a : kActions)
+        if (name && *name == a.name)
+            action = &a;
+    if (!action)
+        return CliFail(CLI_USAGE, (name ? "unknown action '" + *name + "': " : "NAME is required: ") + Names());
+    if (!device)
+        return CliFail(CLI_USAGE, "-d DEV is required");
+
+    std::string error;
+    auto board = CCliDevice::Connect(*device, globals, error);
+    if (!board)
+        return CliFail(CLI_FAILED, error);
+    if (!board->WaitForIdentity(kWait, error))
+        return CliFail(CLI_FAILED, error);
+    CDevice& dev = board->Device();
+    const std::size_t from = board->EventCount();
+    const bool raised = action->command == CMD_DEVICE_ACTION  ? dev.SendDeviceAction(action->code)
+                        : action->command == CMD_ALARM_ACTION ? dev.SendAlarmAction(action->code)
+                                                              : dev.SendOperatingMode(LowPowerOperatingMode());
+    if (!raised)
+        return CliFail(CLI_FAILED, "the command could not be queued");
+    // The flag drops with the answer, ACK or ERROR alike; a lost connection drops it too, but
+    // then the scheduler has been reset and the board is no longer identified.
+    if (!board->WaitUntil([&] { return !dev.IsPending(action->command); }, kWait))
+        return CliFail(CLI_FAILED, "no answer to command " + std::to_string(action->command) + " within 5000 ms");
+    const bool answered = dev.Identified();
+    std::this_thread::sleep_for(kRefusalSettle);
+    const std::string prefix = "Device responded to command " + std::to_string(action->command) + " ";
+    if (auto refused = board->ErrorLogged(from, prefix)) {
+        std::fprintf(stderr, "%s\n", refused->c_str());
+        return CLI_FAILED;
+    }
+    if (!answered)
+        return CliFail(CLI_FAILED, "the connection was lost before the board answered command " +
+                                       std::to_string(action->command));
+    std::printf("%s: acknowledged\n", action->name);
+    return CLI_OK;
+}
+
+} // namespace
+
+OLVANE_CLI_COMMAND("action",
+                   "action NAME -d DEV\n"
+                   "      NAME: hang, reboot, power-down, reinitialize-all, reinitialize-keep-settings,\n"
+                   "      reset-password, clear-errors, reset-alarms, low-power; exit 0 when acknowledged,\n"
+                   "      1 when refused (the log line on stderr)",
+                   RunAction);

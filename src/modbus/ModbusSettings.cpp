@@ -1,0 +1,49 @@
+#include "modbus/ModbusSettings.h"
+
+#include <thread>
+
+#include "modbus/ModbusSerial.h"
+#include "protocol/Device.h"
+
+int ModbusPortNumberFromText(std::string_view text)
+{
+    const std::size_t com = text.find("COM", 1);
+    if (com == std::string_view::npos)
+        return -1;
+    const std::string_view tail = text.substr(com + 3, 3);
+    int number = -1;
+    for (char c : tail) {
+        if (c < '0' || c > '9')
+            break;
+        number = (number < 0 ? 0 : number * 10) + (c - '0');
+    }
+    return number;
+}
+
+std::string ModbusBaudText(uint8_t baudIndex) { return std::to_string(ModbusBaudRate(baudIndex)) + " Baud"; }
+
+std::string ModbusParityText(uint8_t parity)
+{
+    static constexpr const char* kNames[] = {"None", "Odd", "Even"};
+    return std::string(parity < std::size(kNames) ? kNames[parity] : "") + " Parity";
+}
+
+std::string ModbusSlaveAddressText(uint8_t address) { return "Slave Address: " + std::to_string(address); }
+
+std::string ModbusBoardAddress(const MAIN_DIAGNOSTICS& diagnostics)
+{
+    const uint8_t* a = diagnostics.m_ipAddress;
+    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
+}
+
+std::string FetchModbusBoardAddress(CDevice& device, std::chrono::milliseconds limit)
+{
+    device.RequestRead(CMD_READ_MAIN_DIAGNOSTICS);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (device.IsPending(CMD_READ_MAIN_DIAGNOSTICS)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return ModbusBoardAddress(device.Read(&DeviceImage::mainDiagnostics));
+}
