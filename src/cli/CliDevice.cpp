@@ -103,6 +103,15 @@ std::unique_ptr<CCliDevice> CCliDevice::Connect(const std::string& device, const
     return self;
 }
 
+std::unique_ptr<CCliDevice> CCliDevice::ConnectIdentified(const std::string& device, const CliGlobals& globals,
+                                                       std::chrono::milliseconds timeout, std::string& error)
+{
+    auto board = Connect(device, globals, error);
+    if (board && !board->WaitForIdentity(timeout, error))
+        board.reset();
+    return board;
+}
+
 CCliDevice::~CCliDevice()
 {
     if (m_poller)
@@ -182,8 +191,9 @@ bool CCliDevice::WaitForIdentity(std::chrono::milliseconds timeout, std::string&
     return false;
 }
 
-std::optional<std::string> CCliDevice::ErrorLogged(std::size_t from, const std::string& prefix) const
+std::optional<std::string> CCliDevice::Refusal(std::size_t from, uint8_t command) const
 {
+    const std::string prefix = "Device responded to command " + std::to_string(command) + " ";
     std::lock_guard lock(m_mutex);
     for (std::size_t i = from; i < m_events.size(); ++i) {
         const CliEvent& e = m_events[i];

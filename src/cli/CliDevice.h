@@ -36,6 +36,9 @@ public:
     // nullptr with `error` set when DEV cannot be served (a simulated board that does not start,
     // a trace file that cannot be created).
     static std::unique_ptr<CCliDevice> Connect(const std::string& device, const CliGlobals& globals, std::string& error);
+    // Connect, then wait for the identity: what every command that acts on the board does first.
+    static std::unique_ptr<CCliDevice> ConnectIdentified(const std::string& device, const CliGlobals& globals,
+                                                         std::chrono::milliseconds timeout, std::string& error);
     ~CCliDevice() override;
     CCliDevice(const CCliDevice&) = delete;
     CCliDevice& operator=(const CCliDevice&) = delete;
@@ -51,9 +54,9 @@ public:
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     // Waits for the identity; on time-out `error` says why (the connection's last failure).
     bool WaitForIdentity(std::chrono::milliseconds timeout, std::string& error);
-    // The text of the first error line logged since the event with index `from` that starts
-    // with `prefix`.
-    std::optional<std::string> ErrorLogged(std::size_t from, const std::string& prefix) const;
+    // The board's refusal of `command` ("Device responded to command %d with %s.") logged since
+    // the event with index `from`.
+    std::optional<std::string> Refusal(std::size_t from, uint8_t command) const;
     // How many events have been collected so far.
     std::size_t EventCount() const;
     int64_t Ms() const;

@@ -127,3 +127,11 @@ void CCliRecord::Print(std::FILE* out) const
                          static_cast<int>(valueWidth), f.shown.c_str(), f.text.c_str());
     }
 }
+
+void CCliRecord::Write(bool json) const
+{
+    if (json)
+        std::printf("{%s}\n", JsonMembers().c_str());
+    else
+        Print(stdout);
+}

@@ -46,6 +46,8 @@ public:
 
     std::string JsonMembers() const; // "\"a\":1,\"b\":\"x\"", without braces
     void Print(std::FILE* out) const;
+    // One JSON object on a line, or the lines for people, on stdout.
+    void Write(bool json) const;
 
 private:
     struct Field {

@@ -54,10 +54,8 @@ int RunAction(CCliArgs& args, const CliGlobals& globals)
         return CliFail(CLI_USAGE, "-d DEV is required");
 
     std::string error;
-    auto board = CCliDevice::Connect(*device, globals, error);
+    auto board = CCliDevice::ConnectIdentified(*device, globals, kWait, error);
     if (!board)
-        return CliFail(CLI_FAILED, error);
-    if (!board->WaitForIdentity(kWait, error))
         return CliFail(CLI_FAILED, error);
     CDevice& dev = board->Device();
     const std::size_t from = board->EventCount();
@@ -72,8 +70,7 @@ int RunAction(CCliArgs& args, const CliGlobals& globals)
         return CliFail(CLI_FAILED, "no answer to command " + std::to_string(action->command) + " within 5000 ms");
     const bool answered = dev.Identified();
     std::this_thread::sleep_for(kRefusalSettle);
-    const std::string prefix = "Device responded to command " + std::to_string(action->command) + " ";
-    if (auto refused = board->ErrorLogged(from, prefix)) {
+    if (auto refused = board->Refusal(from, action->command)) {
         std::fprintf(stderr, "%s\n", refused->c_str());
         return CLI_FAILED;
     }

@@ -20,16 +20,11 @@ int Identity(CCliArgs& args, const CliGlobals& globals)
         return CliFail(CLI_USAGE, "--timeout needs a number of milliseconds");
 
     std::string error;
-    auto board = CCliDevice::Connect(*device, globals, error);
+    auto board = CCliDevice::ConnectIdentified(*device, globals, std::chrono::milliseconds(*timeout), error);
     if (!board)
         return CliFail(CLI_FAILED, error);
-    if (!board->WaitForIdentity(std::chrono::milliseconds(*timeout), error))
-        return CliFail(CLI_FAILED, error);
     const CCliRecord record = IdentityRecord(board->Device().Read(&DeviceImage::identity));
-    if (json)
-        std::printf("{%s}\n", record.JsonMembers().c_str());
-    else
-        record.Print(stdout);
+    record.Write(json);
     return CLI_OK;
 }
 

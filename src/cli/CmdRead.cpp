@@ -39,10 +39,8 @@ int Read(CCliArgs& args, const CliGlobals& globals)
         return CliFail(CLI_USAGE, "--channel needs a channel number 0 to 31");
 
     std::string error;
-    auto board = CCliDevice::Connect(*device, globals, error);
+    auto board = CCliDevice::ConnectIdentified(*device, globals, kWait, error);
     if (!board)
-        return CliFail(CLI_FAILED, error);
-    if (!board->WaitForIdentity(kWait, error))
         return CliFail(CLI_FAILED, error);
     CDevice& dev = board->Device();
     const uint32_t type = dev.DeviceType();
@@ -67,14 +65,11 @@ int Read(CCliArgs& args, const CliGlobals& globals)
     };
     if (!board->WaitUntil([&] { return answered() && dev.Identified(); }, kWait))
         return CliFail(CLI_FAILED, "no answer to command " + std::to_string(command) + " within 5000 ms");
-    if (auto refused = board->ErrorLogged(from, "Device responded to command " + std::to_string(command) + " "))
+    if (auto refused = board->Refusal(from, command))
         return CliFail(CLI_FAILED, *refused);
 
     const CCliRecord record = ReadableRecord(*readable, dev, ch);
-    if (json)
-        std::printf("{%s}\n", record.JsonMembers().c_str());
-    else
-        record.Print(stdout);
+    record.Write(json);
     return CLI_OK;
 }
 

@@ -22,10 +22,8 @@ int Status(CCliArgs& args, const CliGlobals& globals)
         return CliFail(CLI_USAGE, "--count needs a positive number");
 
     std::string error;
-    auto board = CCliDevice::Connect(*device, globals, error);
+    auto board = CCliDevice::ConnectIdentified(*device, globals, kWait, error);
     if (!board)
-        return CliFail(CLI_FAILED, error);
-    if (!board->WaitForIdentity(kWait, error))
         return CliFail(CLI_FAILED, error);
     // Nothing is asked for: a card answers the scheduler's keep-alives with its status, the
     // main board pushes its own. Each status notification after the identity is one record.

@@ -2,20 +2,16 @@
 // in-process (sim:...), as a separate olvane-sim process on a pty, and on a socket.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "cli/CliRecord.h"
 #include "test/clock/TestProcess.h"
-
-extern char** environ;
+#include "test/links/SimProcess.h"
 
 namespace {
 
@@ -47,46 +43,6 @@ std::vector<std::string> Lines(const std::string& text)
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// olvane-sim in its own process; the first line it prints is the device to open.
-class CSimProcess {
-public:
-    explicit CSimProcess(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), OLVANE_SIM_PATH);
-        int out[2];
-        EXPECT_EQ(pipe(out), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        m_out = fdopen(out[0], "r");
-        char line[512] = {};
-        if (m_out && std::fgets(line, sizeof line, m_out))
-            m_device = std::string(line, strcspn(line, "\n"));
-    }
-    ~CSimProcess()
-    {
-        kill(m_pid, SIGTERM);
-        int status;
-        waitpid(m_pid, &status, 0);
-        if (m_out)
-            std::fclose(m_out);
-    }
-    const std::string& Device() const { return m_device; }
-
-private:
-    pid_t m_pid = -1;
-    std::FILE* m_out = nullptr;
-    std::string m_device;
-};
-
 TEST(CliBoardCommands, IdentityOfEverySimulatedBoardInProcess)
 {
     const std::pair<const char*, const char*> boards[] = {
@@ -114,7 +70,7 @@ TEST(CliBoardCommands, IdentityOfEverySimulatedBoardInProcess)
 TEST(CliBoardCommands, StatusAndIdentityFromOlvaneSimOnAPtyAndOnASocket)
 {
     {
-        CSimProcess sim({"--kind", "relay"});
+        CSimProcess sim(OLVANE_SIM_PATH, {"--kind", "relay"});
         ASSERT_FALSE(sim.Device().empty());
         const ProcessResult r = Cli({"status", "-d", sim.Device(), "--count", "3", "--json"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -125,7 +81,7 @@ TEST(CliBoardCommands, StatusAndIdentityFromOlvaneSimOnAPtyAndOnASocket)
     }
     {
         const std::string socket = kDataDir + "-main.sock";
-        CSimProcess sim({"--kind", "main", "--socket", socket});
+        CSimProcess sim(OLVANE_SIM_PATH, {"--kind", "main", "--socket", socket});
         ASSERT_EQ(sim.Device(), socket);
         ProcessResult r = Cli({"identity", "-d", "unix:" + socket, "--json"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -159,7 +115,7 @@ TEST(CliBoardCommands, ActionIsAcknowledgedOrRefusedWithTheLogText)
 {
     ProcessResult r = Cli({"action", "reset-alarms", "-d", "sim:main"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    CSimProcess sim({"--kind", "sensor", "--fault", "error:5@cmd=51"});
+    CSimProcess sim(OLVANE_SIM_PATH, {"--kind", "sensor", "--fault", "error:5@cmd=51"});
     r = Cli({"action", "clear-errors", "-d", sim.Device()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "Device responded to command 51 with Invalid command data.\n");
