@@ -8,9 +8,14 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QToolButton>
+#include <QToolTip>
+#include <QAction>
 #include <cstdio>
 
 #include "GuiTestSupport.h"
+#include "app/CommandId.h"
+#include "app/CommandTable.h"
 #include "app/MainFrame.h"
 #include "app/QelOlvaneApp.h"
 #include "app/RibbonBar.h"
@@ -85,6 +90,21 @@ int main(int argc, char** argv)
         Settle(1200);
         if (!Grab(frame, QDir(out).filePath(QString("main-window-%1%2.png").arg(shot.name, suffix))))
             ++failures;
+    }
+    // A tooltip of the ribbon: bold title, then the description.
+    frame->Ribbon()->SetCurrentTab(0);
+    Settle(300);
+    if (QAction* reboot = frame->Commands()->Action(ID_BUTTON_REBOOT)) {
+        for (QToolButton* button : frame->Ribbon()->findChildren<QToolButton*>())
+            if (button->defaultAction() == reboot && button->isVisible()) {
+                const QPoint at = button->mapToGlobal(QPoint(button->width() / 2, button->height()));
+                QToolTip::showText(at, reboot->toolTip(), button);
+                Settle(600);
+                const QPixmap shot = frame->screen()->grabWindow(0, at.x() - 20, at.y() - 10, 420, 120);
+                if (!shot.save(QDir(out).filePath(QString("ribbon-tooltip%1.png").arg(suffix))))
+                    ++failures;
+                QToolTip::hideText();
+            }
     }
     CSplashWindow* about = CSplashWindow::ShowSplash(frame, app.Version());
     Settle(300);
