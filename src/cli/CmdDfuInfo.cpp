@@ -1,0 +1,90 @@
+// dfu-info: what a DfuSe firmware file holds, read and checked as a firmware update would.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/CliCommand.h"
+#include "firmware/FirmwareLoad.h"
+#include "firmware/Sha256.h"
+
+namespace {
+
+// Target names are 8-bit characters from the file; anything outside printable ASCII is escaped
+// so the output stays valid JSON whatever the file holds.
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+void PrintJson(const DFU_IMAGE& image)
+{
+    const std::vector<DFU_TARGET>& targets = image.m_targets;
+    std::printf("{\"vid\":%u,\"pid\":%u,\"bcdDevice\":%u,\"targets\":[", image.m_vendorId, image.m_productId,
+                image.m_deviceVersion);
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        const DFU_TARGET& target = targets[t];
+        std::printf("%s{\"alternate\":%u,\"named\":%u,\"name\":%s,\"elements\":[", t ? "," : "",
+                    target.m_alternateSetting, target.m_targetNamed, JsonString(target.m_name).c_str());
+        for (std::size_t e = 0; e < target.m_elements.size(); ++e) {
+            const FIRMWARE_ELEMENT& element = target.m_elements[e];
+            std::printf("%s{\"address\":%u,\"size\":%u,\"sha256\":\"%s\"}", e ? "," : "", element.m_address,
+                        element.m_size, CSha256::HexDigest(element.m_data).c_str());
+        }
+        std::printf("]}");
+    }
+    std::printf("]}\n");
+}
+
+void PrintText(const DFU_IMAGE& image)
+{
+    const std::vector<DFU_TARGET>& targets = image.m_targets;
+    std::printf("vendor 0x%04X, product 0x%04X, device 0x%04X, %zu target(s)\n", image.m_vendorId,
+                image.m_productId, image.m_deviceVersion, targets.size());
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        const DFU_TARGET& target = targets[t];
+        std::printf("target %zu: alternate %u, named %u, name %s, %zu element(s)\n", t,
+                    target.m_alternateSetting, target.m_targetNamed, JsonString(target.m_name).c_str(),
+                    target.m_elements.size());
+        for (const FIRMWARE_ELEMENT& element : target.m_elements)
+            std::printf("  0x%08X %10u bytes  sha256 %s\n", element.m_address, element.m_size,
+                        CSha256::HexDigest(element.m_data).c_str());
+    }
+}
+
+int RunDfuInfo(CCliArgs& args, const CliGlobals&)
+{
+    const bool json = args.Flag("--json");
+    const auto path = args.Positional();
+    if (std::string problem = args.Finish(); !problem.empty())
+        return CliFail(CLI_USAGE, problem);
+    if (!path)
+        return CliFail(CLI_USAGE, "dfu-info needs a file");
+
+    DFU_IMAGE image;
+    std::string error;
+    if (!ReadDfuImage(*path, image, error))
+        return CliFail(CLI_FAILED, error);
+    if (json)
+        PrintJson(image);
+    else
+        PrintText(image);
+    return CLI_OK;
+}
+
+} // namespace
+
+OLVANE_CLI_COMMAND("dfu-info", "dfu-info FILE [--json]   targets and elements of a DfuSe firmware file",
+                   RunDfuInfo);

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "test/firmware/DfuTestFiles.h"
+
+using namespace dfutest;
+
+namespace {
+
+std::string Sha256sum(const ScratchDir& dir, const std::string& file)
+{
+    return RunTool("sha256sum " + dir.Path(file)).output.substr(0, 64);
+}
+
+} // namespace
+
+TEST(DfuInfoCli, JsonOfAPackedFile)
+{
+    ScratchDir dir;
+    dir.Write("a.bin", Bytes(3000, 1));
+    dir.Write("b.bin", Bytes(17, 2));
+    ASSERT_EQ(RunTool("dfuse-pack -D 0x1fc9:0x8002 -b 0x08000000:" + dir.Path("a.bin") +
+                      " -b 0x08010000@1:" + dir.Path("b.bin") + " " + dir.Path("p.dfu") + " >/dev/null")
+                  .exitCode,
+              0);
+    const ToolResult info =
+        RunTool(std::string(OLVANE_CLI_PATH) + " dfu-info " + dir.Path("p.dfu") + " --json");
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_EQ(info.output,
+              "{\"vid\":8137,\"pid\":32770,\"bcdDevice\":0,\"targets\":["
+              "{\"alternate\":0,\"named\":1,\"name\":\"ST...\",\"elements\":[{\"address\":134217728,"
+              "\"size\":3000,\"sha256\":\"" +
+                  Sha256sum(dir, "a.bin") +
+                  "\"}]},"
+                  "{\"alternate\":1,\"named\":1,\"name\":\"ST...\",\"elements\":[{\"address\":134283264,"
+                  "\"size\":17,\"sha256\":\"" +
+                  Sha256sum(dir, "b.bin") + "\"}]}]}\n");
+}
+
+TEST(DfuInfoCli, NamesAreEscaped)
+{
+    ScratchDir dir;
+    dir.Write("n.dfu", File({Target{.name = "a\"b\\c\x01\xE9"}}));
+    const ToolResult info = RunTool(std::string(OLVANE_CLI_PATH) + " dfu-info --json " + dir.Path("n.dfu"));
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_NE(info.output.find(R"("name":"a\"b\\c\u0001\u00e9")"), std::string::npos) << info.output;
+}
+
+TEST(DfuInfoCli, BadFileFailsWithTheReadersText)
+{
+    ScratchDir dir;
+    std::vector<uint8_t> bytes = File({Target{.elements = {{0x08000000, Bytes(10, 1)}}}});
+    bytes[5] = 2;
+    dir.Write("bad.dfu", bytes);
+    const ToolResult info =
+        RunTool(std::string(OLVANE_CLI_PATH) + " dfu-info " + dir.Path("bad.dfu") + " 2>&1");
+    EXPECT_EQ(info.exitCode, 1);
+    EXPECT_EQ(info.output, "olvane-cli: Bad Prefix.\n");
+}
