@@ -1,0 +1,692 @@
+#include "firmware/DfuProcess.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include "firmware/DfuNotifyText.h"
+
+namespace {
+
+// Link states shared with the other connections.
+constexpr uint32_t kLinkClosed = 0;
+constexpr uint32_t kLinkCommunicating = 3;
+constexpr uint32_t kLinkErrorAfterContact = 6;
+
+constexpr const char* kTimeoutText = "Time-out waiting for the device.";
+constexpr const char* kClosedText = "DFU connection closed.";
+
+void Signal(int fd)
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
+}
+
+void Reset(int fd)
+{
+    uint64_t count;
+    [[maybe_unused]] const ssize_t n = ::read(fd, &count, sizeof count);
+}
+
+std::string Hex8(uint32_t address)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08XH", address);
+    return text;
+}
+
+} // namespace
+
+CDfuProcess::CDfuProcess(INotifySink& notify, IDfuTransport& transport, DfuTiming timing)
+    : m_notify(notify), m_timing(timing), m_device(transport)
+{
+    m_stopEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_wakeEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+}
+
+CDfuProcess::~CDfuProcess()
+{
+    Stop();
+    for (int fd : {m_stopEvent, m_wakeEvent, m_timer})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+// ---- the poller's side ----
+
+void CDfuProcess::SetDevicePath(std::string path)
+{
+    m_devicePath = std::move(path);
+}
+
+bool CDfuProcess::Start()
+{
+    if (m_thread.joinable())
+        return false;
+    Reset(m_stopEvent);
+    m_thread = std::thread(&CDfuProcess::ThreadProc, this);
+    return true;
+}
+
+void CDfuProcess::Stop()
+{
+    if (!m_thread.joinable())
+        return;
+    Signal(m_stopEvent);
+    m_thread.join();
+}
+
+std::string CDfuProcess::StatusText() const
+{
+    std::lock_guard lock(m_statusMutex);
+    return m_statusText;
+}
+
+void CDfuProcess::SetError(const std::string& text, int error)
+{
+    {
+        std::lock_guard lock(m_statusMutex);
+        m_statusText = text + ": " + std::strerror(error);
+    }
+    m_status.store(kLinkErrorAfterContact);
+}
+
+uint16_t CDfuProcess::TransferSize() const
+{
+    std::lock_guard lock(m_publishedMutex);
+    return m_publishedTransferSize;
+}
+
+std::vector<DFU_MAP> CDfuProcess::MemoryMap() const
+{
+    std::lock_guard lock(m_publishedMutex);
+    return m_publishedMap;
+}
+
+// ---- the UI thread's side ----
+
+bool CDfuProcess::LoadFile(const std::string& path, const std::string& fileTitle, std::string& error)
+{
+    if (m_busy.load()) {
+        error = "A firmware operation is running.";
+        return false;
+    }
+    MainBoardFirmware firmware;
+    if (!LoadMainBoardFirmware(path, TransferSize(), firmware, error))
+        return false;
+    m_filePath = path;
+    m_fileTitle = fileTitle;
+    m_firmware = std::move(firmware);
+    m_elementIndex = 0;
+    m_blockIndex = 0;
+    return true;
+}
+
+bool CDfuProcess::BuildEraseList()
+{
+    if (m_busy.load())
+        return false;
+    m_eraseList.clear();
+    m_eraseIndex = 0;
+    const std::vector<DFU_MAP> map = MemoryMap();
+    if (map.empty())
+        return true;
+    for (const DFU_MAP_SECTOR& sector : map.front().m_sectors) {
+        const uint64_t start = sector.m_startAddress;
+        const uint64_t end = start + sector.m_sectorSize - 1;
+        if (m_firmware.m_directoryAddress && *m_firmware.m_directoryAddress >= start &&
+            *m_firmware.m_directoryAddress <= end)
+            m_eraseList.push_back(sector.m_startAddress);
+        for (const FIRMWARE_ELEMENT& element : m_firmware.m_elements) {
+            if (element.m_size == 0)
+                continue;
+            const uint64_t first = element.m_address;
+            const uint64_t last = first + element.m_size - 1;
+            if ((first >= start && first <= end) || (last >= start && last <= end) ||
+                (start >= first && start <= last) || (end >= first && end <= last)) {
+                m_eraseList.push_back(sector.m_startAddress);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool CDfuProcess::SetSerialToWrite(const PCB_SERIAL_NUMBER& record)
+{
+    if (m_busy.load())
+        return false;
+    m_serialToWrite = record;
+    return true;
+}
+
+bool CDfuProcess::StartOperation(uint32_t operation, uint32_t totalSteps)
+{
+    if (operation < DFU_OPERATION_ERASE || operation > DFU_OPERATION_READ_SERIAL)
+        return false;
+    // Without a worker to run it, an operation would never end.
+    std::lock_guard lock(m_workerMutex);
+    if (!m_workerRunning)
+        return false;
+    bool idle = false;
+    if (!m_busy.compare_exchange_strong(idle, true))
+        return false;
+    m_failureDetail.clear();
+    m_cancel.store(false);
+    m_operation.store(operation);
+    m_totalSteps = totalSteps;
+    m_eraseTicks = 0;
+    m_eraseIndex = 0;
+    m_elementIndex = 0;
+    m_blockIndex = 0;
+    m_step.store(1, std::memory_order_release);
+    Signal(m_wakeEvent);
+    return true;
+}
+
+// ---- the worker ----
+
+void CDfuProcess::ThreadProc()
+{
+    {
+        std::lock_guard lock(m_workerMutex);
+        m_workerRunning = true;
+    }
+    const bool ticking = Opening();
+    bool running = true;
+    while (running) {
+        pollfd fds[] = {{m_stopEvent, POLLIN, 0}, {m_wakeEvent, POLLIN, 0}, {m_timer, POLLIN, 0}};
+        if (::poll(fds, 3, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            SetError("poll", errno);
+            break;
+        }
+        if (fds[0].revents & POLLIN) {
+            Reset(m_stopEvent);
+            running = false;
+        } else if (fds[1].revents & POLLIN) {
+            Reset(m_wakeEvent);
+            if (!ticking && m_step.load() != 0) {
+                m_failureDetail = StatusText();
+                End(DFU_END_FAILED);
+            }
+        } else if (fds[2].revents & POLLIN) {
+            Reset(m_timer);
+            Step();
+        }
+    }
+    {
+        std::lock_guard lock(m_workerMutex);
+        m_workerRunning = false;
+        if (m_step.load() != 0) {
+            m_failureDetail = kClosedText;
+            End(DFU_END_FAILED);
+        }
+    }
+    const itimerspec off{};
+    ::timerfd_settime(m_timer, 0, &off, nullptr);
+    Reset(m_wakeEvent);
+    m_device.Close();
+    m_status.store(kLinkClosed);
+}
+
+bool CDfuProcess::Opening()
+{
+    const auto tick = std::chrono::duration_cast<std::chrono::nanoseconds>(m_timing.tick).count();
+    itimerspec spec{};
+    spec.it_value.tv_nsec = 1000000; // first tick after 1 ms
+    spec.it_interval.tv_sec = static_cast<time_t>(tick / 1000000000);
+    spec.it_interval.tv_nsec = static_cast<long>(tick % 1000000000);
+    if (m_timer < 0 || m_stopEvent < 0 || m_wakeEvent < 0 ||
+        ::timerfd_settime(m_timer, 0, &spec, nullptr) != 0) {
+        SetError("SetWaitableTimer Failed", errno);
+        return false;
+    }
+    m_device.SetDevicePath(m_devicePath);
+    bool opened = m_device.IsOpen();
+    if (!opened) {
+        opened = m_device.Open();
+        if (opened)
+            m_device.BuildMemoryMap(); // a map it cannot finish stays as far as it got
+    }
+    {
+        std::lock_guard lock(m_publishedMutex);
+        m_publishedTransferSize = m_device.TransferSize();
+        m_publishedMap = m_device.MemoryMap();
+    }
+    m_verifyBuffer.assign(m_device.TransferSize(), 0);
+    if (!opened) {
+        {
+            std::lock_guard lock(m_statusMutex);
+            m_statusText = "Failed to open DFU device.";
+        }
+        m_status.store(kLinkErrorAfterContact);
+        return true;
+    }
+    m_status.store(kLinkCommunicating);
+    return true;
+}
+
+void CDfuProcess::Post(int64_t code, int64_t lParam, std::string text)
+{
+    m_notify.Post(Notification{WM_FIRMWARE_NOTIFY, code, lParam, std::move(text)});
+}
+
+void CDfuProcess::Progress(int64_t code, int64_t lParam)
+{
+    Post(code, lParam, DfuProgressText(code, lParam));
+}
+
+void CDfuProcess::End(int64_t result)
+{
+    int64_t code = 0;
+    switch (m_operation.load()) {
+    case DFU_OPERATION_ERASE:
+        code = DFU_NOTIFY_ERASE_ENDED;
+        break;
+    case DFU_OPERATION_UPGRADE:
+        code = DFU_NOTIFY_UPGRADE_ENDED;
+        break;
+    case DFU_OPERATION_VERIFY:
+        code = DFU_NOTIFY_VERIFY_ENDED;
+        break;
+    case DFU_OPERATION_WRITE_SERIAL:
+        code = DFU_NOTIFY_WRITE_SERIAL_ENDED;
+        break;
+    case DFU_OPERATION_READ_SERIAL:
+        code = DFU_NOTIFY_READ_SERIAL_ENDED;
+        break;
+    }
+    std::string message = DfuEndMessage(code, result, m_failureDetail);
+    m_step.store(0);
+    m_operation.store(DFU_OPERATION_NONE);
+    m_busy.store(false, std::memory_order_release);
+    Post(code, result, std::move(message));
+}
+
+bool CDfuProcess::Failed(std::string detail)
+{
+    if (!detail.empty())
+        m_failureDetail = std::move(detail);
+    return false;
+}
+
+bool CDfuProcess::CancelCheck()
+{
+    if (!m_cancel.load())
+        return false;
+    End(DFU_END_CANCELED);
+    return true;
+}
+
+bool CDfuProcess::Pause(std::chrono::milliseconds duration)
+{
+    const auto until = Clock::now() + duration;
+    for (auto now = Clock::now(); now < until; now = Clock::now()) {
+        // Rounded up: waking before the time is over would only mean asking the device too early.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+        pollfd fd{m_stopEvent, POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(std::min<int64_t>(left, INT32_MAX))) > 0)
+            return false; // left set for the main loop to see
+    }
+    return true;
+}
+
+bool CDfuProcess::Request(bool deviceToHost, uint8_t request, uint16_t value, std::span<uint8_t> data)
+{
+    return m_device.ControlRequest(deviceToHost, request, value, data);
+}
+
+bool CDfuProcess::GetStatus(DFU_STATUS& status)
+{
+    return m_device.GetStatus(status);
+}
+
+bool CDfuProcess::DeviceError(const DFU_STATUS& status)
+{
+    return Failed("Device error " + DfuStatusName(status.m_status) + " at " + Hex8(m_currentAddress) + ".");
+}
+
+// A busy device names how long it needs before it may be asked again; it is given that time,
+// and no command may keep it busy past `deadline`.
+bool CDfuProcess::WaitWhileBusy(DFU_STATUS& status, Clock::time_point deadline)
+{
+    while (status.m_state == DFU_STATE_DNBUSY) {
+        const std::chrono::milliseconds wait(status.m_pollTimeout);
+        if (Clock::now() + wait > deadline)
+            return Failed(kTimeoutText);
+        if (!Pause(wait))
+            return Failed(kClosedText);
+        if (!GetStatus(status))
+            return false;
+    }
+    return true;
+}
+
+bool CDfuProcess::ReturnToIdle(const DFU_STATUS* known)
+{
+    const auto deadline = Clock::now() + m_timing.commandLimit;
+    DFU_STATUS status;
+    if (known)
+        status = *known; // its poll time-out is still to be waited
+    else if (!GetStatus(status))
+        return false;
+    // DFU_CLRSTATUS outside dfuERROR itself puts the boot loader into dfuERROR, which the next
+    // round clears; any other dfuERROR is the device reporting a failure of the last command.
+    bool clearedByUs = false;
+    for (int attempt = 0;; ++attempt) {
+        if (!WaitWhileBusy(status, deadline))
+            return false;
+        if (status.m_state == DFU_STATE_IDLE)
+            return true;
+        if (status.m_state == DFU_STATE_ERROR && !clearedByUs)
+            return DeviceError(status);
+        if (attempt >= m_timing.idleAttempts)
+            return Failed("The device does not return to idle.");
+        clearedByUs = status.m_state != DFU_STATE_ERROR;
+        // A boot loader may refuse the request outright; the status that follows says where it is.
+        Request(false, DFU_CLRSTATUS, 0, {});
+        if (!GetStatus(status))
+            return false;
+    }
+}
+
+bool CDfuProcess::ExpectState(uint8_t state, DFU_STATUS& status)
+{
+    if (!GetStatus(status))
+        return false;
+    if (status.m_state == DFU_STATE_ERROR)
+        return DeviceError(status);
+    return status.m_state == state;
+}
+
+// After a DfuSe command: dfuDNBUSY, then dfuDNLOAD-IDLE once the device is done.
+bool CDfuProcess::DownloadDone()
+{
+    const auto deadline = Clock::now() + m_timing.commandLimit;
+    DFU_STATUS status;
+    if (!GetStatus(status))
+        return false;
+    if (status.m_state == DFU_STATE_ERROR)
+        return DeviceError(status);
+    if (status.m_state != DFU_STATE_DNBUSY || !WaitWhileBusy(status, deadline))
+        return false;
+    if (status.m_state == DFU_STATE_ERROR)
+        return DeviceError(status);
+    return status.m_state == DFU_STATE_DNLOAD_IDLE;
+}
+
+bool CDfuProcess::SetAddressPointer(uint32_t address)
+{
+    if (!ReturnToIdle())
+        return false;
+    uint8_t command[5] = {DFUSE_CMD_SET_ADDRESS, static_cast<uint8_t>(address),
+                          static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address >> 16),
+                          static_cast<uint8_t>(address >> 24)};
+    return Request(false, DFU_DNLOAD, kDfuseCommandBlock, command) && DownloadDone();
+}
+
+bool CDfuProcess::CurrentBlock(uint32_t& address, uint32_t& length)
+{
+    const auto& elements = m_firmware.m_elements;
+    const uint32_t transferSize = m_device.TransferSize();
+    while (m_elementIndex < elements.size() &&
+           uint64_t{m_blockIndex} * transferSize >= elements[m_elementIndex].m_size) {
+        ++m_elementIndex;
+        m_blockIndex = 0;
+    }
+    if (m_elementIndex >= elements.size() || transferSize == 0)
+        return false;
+    const FIRMWARE_ELEMENT& element = elements[m_elementIndex];
+    const uint32_t offset = m_blockIndex * transferSize;
+    address = element.m_address + offset;
+    length = std::min(transferSize, element.m_size - offset);
+    return true;
+}
+
+void CDfuProcess::Step()
+{
+    switch (m_step.load(std::memory_order_acquire)) {
+    case 1:
+        StepStart();
+        break;
+    case 2:
+        StepMassErase();
+        break;
+    case 3:
+        StepSectorErase();
+        break;
+    case 5:
+        StepWrite();
+        break;
+    case 6:
+        StepVerify();
+        break;
+    case 9:
+        StepSerialRead();
+        break;
+    case 10:
+        StepSerialWrite();
+        break;
+    case 12:
+        End(DFU_END_FINISHED);
+        break;
+    default:
+        break;
+    }
+}
+
+void CDfuProcess::StepStart()
+{
+    // A dfuERROR left from an earlier operation was reported then; this operation starts clean.
+    DFU_STATUS status;
+    if (!GetStatus(status))
+        return End(DFU_END_FAILED);
+    if (status.m_state == DFU_STATE_ERROR)
+        Request(false, DFU_CLRSTATUS, 0, {});
+
+    switch (m_operation.load()) {
+    case DFU_OPERATION_ERASE:
+        Progress(DFU_NOTIFY_ERASE_STARTED, 60);
+        m_step.store(2);
+        break;
+    case DFU_OPERATION_UPGRADE:
+        Progress(DFU_NOTIFY_UPGRADE_STARTED, m_totalSteps);
+        m_step.store(3);
+        break;
+    case DFU_OPERATION_VERIFY:
+        Progress(DFU_NOTIFY_VERIFY_STARTED, m_totalSteps);
+        m_step.store(6);
+        break;
+    default:
+        m_step.store(9);
+        break;
+    }
+}
+
+void CDfuProcess::StepMassErase()
+{
+    Progress(DFU_NOTIFY_ERASING_MCU, 0);
+    const uint32_t tick = m_eraseTicks++;
+    const auto now = Clock::now();
+    if (tick == 0) {
+        m_currentAddress = 0;
+        uint8_t command[1] = {DFUSE_CMD_ERASE};
+        if (!ReturnToIdle() || !Request(false, DFU_DNLOAD, kDfuseCommandBlock, command))
+            return End(DFU_END_FAILED);
+        m_eraseStarted = now;
+        DFU_STATUS status;
+        for (int attempt = 0;; ++attempt) {
+            if (!GetStatus(status))
+                return End(DFU_END_FAILED);
+            if (status.m_state == DFU_STATE_ERROR) {
+                DeviceError(status);
+                return End(DFU_END_FAILED);
+            }
+            if (status.m_state == DFU_STATE_DNBUSY)
+                break;
+            if (attempt >= m_timing.idleAttempts) {
+                Failed(kTimeoutText);
+                return End(DFU_END_FAILED);
+            }
+        }
+        m_erasePollAt = now + std::chrono::milliseconds(status.m_pollTimeout);
+        return;
+    }
+    if (tick <= m_timing.eraseSleepTicks) {
+        if (!Pause(m_timing.eraseTickSleep)) {
+            Failed(kClosedText);
+            End(DFU_END_FAILED);
+        }
+        return;
+    }
+    if (now - m_eraseStarted > m_timing.massEraseLimit) {
+        Failed(kTimeoutText);
+        return End(DFU_END_FAILED);
+    }
+    if (now < m_erasePollAt)
+        return; // the device asked not to be polled before then
+    DFU_STATUS status;
+    if (!GetStatus(status))
+        return End(DFU_END_FAILED);
+    switch (status.m_state) {
+    case DFU_STATE_IDLE:
+    case DFU_STATE_DNLOAD_IDLE:
+        m_step.store(12);
+        break;
+    case DFU_STATE_ERROR:
+        DeviceError(status);
+        End(DFU_END_FAILED);
+        break;
+    default:
+        m_erasePollAt = now + std::chrono::milliseconds(status.m_pollTimeout);
+        break;
+    }
+}
+
+void CDfuProcess::StepSectorErase()
+{
+    if (CancelCheck())
+        return;
+    if (m_eraseIndex < m_eraseList.size()) {
+        const uint32_t address = m_eraseList[m_eraseIndex++];
+        m_currentAddress = address;
+        Progress(DFU_NOTIFY_ERASING_SECTOR, address);
+        uint8_t command[5] = {DFUSE_CMD_ERASE, static_cast<uint8_t>(address),
+                              static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address >> 16),
+                              static_cast<uint8_t>(address >> 24)};
+        if (!ReturnToIdle() || !Request(false, DFU_DNLOAD, kDfuseCommandBlock, command) || !ReturnToIdle())
+            return End(DFU_END_FAILED);
+    }
+    if (m_eraseIndex >= m_eraseList.size())
+        m_step.store(5);
+}
+
+void CDfuProcess::StepWrite()
+{
+    uint32_t address = 0, length = 0;
+    if (CurrentBlock(address, length)) {
+        m_currentAddress = address;
+        if (!SetAddressPointer(address))
+            return End(DFU_END_FAILED);
+        if (CancelCheck())
+            return;
+        Progress(DFU_NOTIFY_WRITING_BLOCK, address);
+        const FIRMWARE_ELEMENT& element = m_firmware.m_elements[m_elementIndex];
+        std::vector<uint8_t> block(element.m_data.begin() + (address - element.m_address),
+                                   element.m_data.begin() + (address - element.m_address) + length);
+        if (!Request(false, DFU_DNLOAD, kDfuseFirstDataBlock, block))
+            return End(DFU_END_FAILED);
+        DFU_STATUS status;
+        if (!ExpectState(DFU_STATE_DNBUSY, status) || !ReturnToIdle(&status))
+            return End(DFU_END_FAILED);
+        ++m_blockIndex;
+    }
+    if (!CurrentBlock(address, length)) {
+        m_elementIndex = 0;
+        m_blockIndex = 0;
+        m_step.store(6);
+    }
+}
+
+void CDfuProcess::StepVerify()
+{
+    uint32_t address = 0, length = 0;
+    if (CurrentBlock(address, length)) {
+        m_currentAddress = address;
+        if (!SetAddressPointer(address))
+            return End(DFU_END_FAILED);
+        if (CancelCheck())
+            return;
+        Progress(DFU_NOTIFY_VERIFYING_BLOCK, address);
+        if (!ReturnToIdle())
+            return End(DFU_END_FAILED);
+        std::span<uint8_t> buffer(m_verifyBuffer.data(), length);
+        if (length > m_verifyBuffer.size() || !Request(true, DFU_UPLOAD, kDfuseFirstDataBlock, buffer))
+            return End(DFU_END_FAILED);
+        DFU_STATUS status;
+        if (!ExpectState(DFU_STATE_UPLOAD_IDLE, status))
+            return End(DFU_END_FAILED);
+        const FIRMWARE_ELEMENT& element = m_firmware.m_elements[m_elementIndex];
+        if (!std::equal(buffer.begin(), buffer.end(),
+                        element.m_data.begin() + (address - element.m_address))) {
+            Failed(Hex8(address));
+            return End(DFU_END_FAILED);
+        }
+        ++m_blockIndex;
+    }
+    if (!CurrentBlock(address, length)) {
+        m_elementIndex = 0;
+        m_blockIndex = 0;
+        if (!Pause(m_timing.verifyEndSleep)) {
+            Failed(kClosedText);
+            return End(DFU_END_FAILED);
+        }
+        m_step.store(12);
+    }
+}
+
+void CDfuProcess::StepSerialRead()
+{
+    if (CancelCheck())
+        return;
+    m_currentAddress = kPcbSerialNumberAddress;
+    const std::size_t length = std::min<std::size_t>(m_device.TransferSize(), sizeof(PCB_SERIAL_NUMBER));
+    std::span<uint8_t> record(reinterpret_cast<uint8_t*>(&m_serialRead), length);
+    if (!SetAddressPointer(kPcbSerialNumberAddress) || !ReturnToIdle() ||
+        !Request(true, DFU_UPLOAD, kDfuseFirstDataBlock, record))
+        return End(DFU_END_FAILED);
+    DFU_STATUS status;
+    if (!ExpectState(DFU_STATE_UPLOAD_IDLE, status))
+        return End(DFU_END_FAILED);
+    m_serialBlank = SerialNumberBlank(m_serialRead);
+    if (m_operation.load() == DFU_OPERATION_READ_SERIAL)
+        m_step.store(12);
+    else if (m_serialBlank)
+        m_step.store(10);
+    else {
+        Failed("Serial number already exists.");
+        End(DFU_END_FAILED);
+    }
+}
+
+void CDfuProcess::StepSerialWrite()
+{
+    if (CancelCheck())
+        return;
+    m_currentAddress = kPcbSerialNumberAddress;
+    const std::size_t length = std::min<std::size_t>(m_device.TransferSize(), sizeof(PCB_SERIAL_NUMBER));
+    std::span<uint8_t> record(reinterpret_cast<uint8_t*>(&m_serialToWrite), length);
+    DFU_STATUS status;
+    if (!SetAddressPointer(kPcbSerialNumberAddress) ||
+        !Request(false, DFU_DNLOAD, kDfuseFirstDataBlock, record) || !ExpectState(DFU_STATE_DNBUSY, status) ||
+        !ReturnToIdle(&status))
+        return End(DFU_END_FAILED);
+    m_step.store(12);
+}

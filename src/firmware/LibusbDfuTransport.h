@@ -1,0 +1,28 @@
+#pragma once
+// The DFU transport over libusb-1.0. The device path is the device's usbfs node
+// (/dev/bus/usb/BBB/DDD) as device discovery finds it; that node is opened and handed to libusb,
+// so the device opened is exactly the one chosen.
+#include <libusb-1.0/libusb.h>
+
+#include "firmware/DfuTransport.h"
+
+class CLibusbDfuTransport final : public IDfuTransport {
+public:
+    ~CLibusbDfuTransport() override;
+
+    bool Open(const std::string& path) override;
+    void Close() override;
+    int GetDescriptor(uint8_t type, uint8_t index, uint16_t language, std::span<uint8_t> out) override;
+    int ClassRequest(bool deviceToHost, uint8_t request, uint16_t value, uint16_t interfaceNumber,
+                     std::span<uint8_t> data) override;
+    std::string LastError() const override { return m_lastError; }
+
+private:
+    int Fail(const char* what, int libusbError);
+
+    libusb_context* m_context = nullptr;
+    libusb_device_handle* m_handle = nullptr;
+    int m_fd = -1;
+    int m_claimedInterface = -1;
+    std::string m_lastError;
+};

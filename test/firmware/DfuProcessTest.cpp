@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "firmware/DfuNotifyText.h"
+#include "firmware/DfuProcess.h"
+#include "sim/dfu/SimDfuDevice.h"
+#include "test/firmware/DfuTestFiles.h"
+
+using namespace dfutest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The boot loader's busy times are real (a few ms), so a process that does not wait for the
+// poll time-out is seen polling early; the process's own pacing is shortened.
+constexpr SimDfuTiming kSimTiming{.setAddressMs = 2, .writeMs = 3, .eraseMsPerKiB = 1, .massEraseMs = 60};
+constexpr DfuTiming kTiming{.tick = 2ms,
+                            .eraseTickSleep = 1ms,
+                            .eraseSleepTicks = 3,
+                            .massEraseLimit = 3000ms,
+                            .verifyEndSleep = 1ms,
+                            .commandLimit = 1000ms,
+                            .idleAttempts = 8};
+
+struct Outcome {
+    std::vector<Notification> notes;
+
+    const Notification& Last() const { return notes.back(); }
+    std::vector<int64_t> Params(int64_t code) const
+    {
+        std::vector<int64_t> out;
+        for (const auto& n : notes)
+            if (n.wParam == code)
+                out.push_back(n.lParam);
+        return out;
+    }
+    std::size_t ProgressSteps() const
+    {
+        return std::count_if(notes.begin(), notes.end(), [](const Notification& n) {
+            return n.wParam >= DFU_NOTIFY_ERASING_MCU && n.wParam <= DFU_NOTIFY_VERIFYING_BLOCK;
+        });
+    }
+};
+
+class DfuProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        process.SetDevicePath(CSimDfuDevice::kPath);
+        ASSERT_TRUE(process.Start());
+        for (int i = 0; i < 500 && process.Status() == 0; ++i)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(process.Status(), 3u) << process.StatusText();
+    }
+
+    // Waits for the end code of the operation.
+    Outcome Collect(std::function<void(const Notification&)> onNote = {})
+    {
+        Outcome run;
+        while (auto n = queue.Take(10s)) {
+            EXPECT_EQ(n->message, WM_FIRMWARE_NOTIFY);
+            run.notes.push_back(*n);
+            if (onNote)
+                onNote(*n);
+            if (n->wParam >= DFU_NOTIFY_ERASE_ENDED)
+                return run;
+        }
+        ADD_FAILURE() << "no end code";
+        return run;
+    }
+
+    Outcome Operate(uint32_t operation, uint32_t steps)
+    {
+        EXPECT_TRUE(process.StartOperation(operation, steps));
+        return Collect();
+    }
+
+    void Load(const std::vector<Element>& elements, const std::vector<Target>& more = {})
+    {
+        std::vector<Target> targets = {Target{.elements = elements}};
+        targets.insert(targets.end(), more.begin(), more.end());
+        std::string error;
+        ASSERT_TRUE(process.LoadFile(dir.Write("fw.dfu", File(targets)), "fw", error)) << error;
+    }
+
+    Outcome Upgrade()
+    {
+        EXPECT_TRUE(process.BuildEraseList());
+        return Operate(DFU_OPERATION_UPGRADE,
+                       static_cast<uint32_t>(process.EraseList().size() + 2 * process.TotalBlocks()));
+    }
+
+    ScratchDir dir;
+    CNotificationQueue queue;
+    CSimDfuDevice sim{kSimTiming};
+    CDfuProcess process{queue, sim, kTiming};
+};
+
+std::vector<int64_t> BlockAddresses(uint32_t start, int count)
+{
+    std::vector<int64_t> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(start + i * 2048);
+    return out;
+}
+
+} // namespace
+
+TEST_F(DfuProcessTest, UpgradeErasesWritesAndVerifies)
+{
+    const auto serial = Bytes(20, 9);
+    sim.LoadFlash(kPcbSerialNumberAddress, serial);
+    const auto image = Bytes(20000, 1);
+    Load({{0x08000000, image}});
+    ASSERT_TRUE(process.BuildEraseList());
+    EXPECT_EQ(process.EraseList(), (std::vector<uint32_t>{0x08000000, 0x08004000}));
+    EXPECT_EQ(process.TotalBlocks(), 10u);
+
+    const Outcome run = Upgrade();
+    EXPECT_EQ(run.notes.front().wParam, DFU_NOTIFY_UPGRADE_STARTED);
+    EXPECT_EQ(run.notes.front().lParam, 22);
+    EXPECT_EQ(run.notes.front().text, "Upgrading Firmware");
+    EXPECT_EQ(run.Params(DFU_NOTIFY_ERASING_SECTOR), (std::vector<int64_t>{0x08000000, 0x08004000}));
+    EXPECT_EQ(run.Params(DFU_NOTIFY_WRITING_BLOCK), BlockAddresses(0x08000000, 10));
+    EXPECT_EQ(run.Params(DFU_NOTIFY_VERIFYING_BLOCK), BlockAddresses(0x08000000, 10));
+    EXPECT_EQ(run.ProgressSteps(), 22u);
+    EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_UPGRADE_ENDED);
+    EXPECT_EQ(run.Last().lParam, DFU_END_FINISHED);
+    EXPECT_EQ(run.Last().text, "Upgrade finished");
+
+    EXPECT_EQ(sim.ReadFlash(0x08000000, image.size()), image);
+    EXPECT_EQ(sim.SectorErases(), (std::vector<uint32_t>{0x08000000, 0x08004000}));
+    EXPECT_EQ(sim.Writes().size(), 10u);
+    EXPECT_EQ(sim.Writes().back().length, 20000u - 9 * 2048);
+    // The serial number's sector was not part of the image and kept its record.
+    EXPECT_EQ(sim.ReadFlash(kPcbSerialNumberAddress, 20), serial);
+    // Every busy time the device named was waited for.
+    EXPECT_EQ(sim.EarlyPolls(), 0u);
+    EXPECT_EQ(sim.RequestsWhileBusy(), 0u);
+    EXPECT_FALSE(process.Busy());
+}
+
+TEST_F(DfuProcessTest, EraseListChoosesOverlappedSectorsAndTheDirectory)
+{
+    const struct {
+        const char* what;
+        std::vector<Element> elements;
+        std::vector<Target> more;
+        std::vector<uint32_t> erase;
+    } rows[] = {
+        {"element ending at a sector's last byte", {{0x08000000, Bytes(0x4000, 1)}}, {}, {0x08000000}},
+        {"element one byte longer", {{0x08000000, Bytes(0x4001, 1)}}, {}, {0x08000000, 0x08004000}},
+        {"element inside a 128 KB sector", {{0x08030000, Bytes(16, 1)}}, {}, {0x08020000}},
+        {"element covering sectors",
+         {{0x08008000, Bytes(0x20000, 1)}},
+         {},
+         {0x08008000, 0x0800C000, 0x08010000, 0x08020000}},
+        {"element outside the map", {{0x20000000, Bytes(16, 1)}}, {}, {}},
+        {"directory sector, then its own element's sector twice",
+         {{0x08000000, Bytes(16, 1)}},
+         {Target{.name = "Directory",
+                 .elements = {{0x08060000,
+                               [] {
+                                   auto d = Bytes(72, 2);
+                                   SetU32(d, 32, 0x08060010);
+                                   return d;
+                               }()}}}},
+         {0x08000000, 0x08060000, 0x08060000}},
+    };
+    for (const auto& row : rows) {
+        Load(row.elements, row.more);
+        ASSERT_TRUE(process.BuildEraseList());
+        EXPECT_EQ(process.EraseList(), row.erase) << row.what;
+    }
+}
+
+TEST_F(DfuProcessTest, VerifyReportsTheFirstDifferingBlock)
+{
+    const auto image = Bytes(3 * 2048 + 100, 4);
+    Load({{0x08000000, image}});
+    sim.LoadFlash(0x08000000, image);
+    Outcome run = Operate(DFU_OPERATION_VERIFY, process.TotalBlocks());
+    EXPECT_EQ(run.notes.front().wParam, DFU_NOTIFY_VERIFY_STARTED);
+    EXPECT_EQ(run.Params(DFU_NOTIFY_VERIFYING_BLOCK), BlockAddresses(0x08000000, 4));
+    EXPECT_EQ(run.Last().text, "Verify finished");
+
+    auto changed = image;
+    changed[2 * 2048 + 7] ^= 0x01;
+    sim.LoadFlash(0x08000000, changed);
+    run = Operate(DFU_OPERATION_VERIFY, process.TotalBlocks());
+    EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_VERIFY_ENDED);
+    EXPECT_EQ(run.Last().lParam, DFU_END_FAILED);
+    EXPECT_EQ(run.Last().text, "Verify failed: 08001000H");
+    EXPECT_EQ(process.FailureDetail(), "08001000H");
+}
+
+TEST_F(DfuProcessTest, WholeFlashErase)
+{
+    sim.LoadFlash(0x08000000, Bytes(4096, 5));
+    sim.LoadFlash(kPcbSerialNumberAddress, Bytes(20, 6));
+    const Outcome run = Operate(DFU_OPERATION_ERASE, 0);
+    EXPECT_EQ(run.notes.front().wParam, DFU_NOTIFY_ERASE_STARTED);
+    EXPECT_EQ(run.notes.front().lParam, 60);
+    EXPECT_GE(run.Params(DFU_NOTIFY_ERASING_MCU).size(), kTiming.eraseSleepTicks + 2);
+    EXPECT_EQ(run.Last().text, "Erase finished");
+    EXPECT_EQ(sim.MassErases(), 1u);
+    EXPECT_EQ(sim.ReadFlash(kPcbSerialNumberAddress, 20), std::vector<uint8_t>(20, 0xFF));
+    // The erase outlasts the fixed sleeps here: the device's own poll time-out is what is waited.
+    EXPECT_EQ(sim.EarlyPolls(), 0u);
+}
+
+TEST_F(DfuProcessTest, EveryFailureEndsTheOperationWithItsMessage)
+{
+    Load({{0x08000000, Bytes(20000, 1)}});
+    // A refused sector erase surfaces as the device's status, not as a silently cleared error.
+    sim.SetWriteProtected(0x08004000, true);
+    Outcome run = Upgrade();
+    EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_UPGRADE_ENDED);
+    EXPECT_EQ(run.Last().lParam, DFU_END_FAILED);
+    EXPECT_EQ(run.Last().text, "Upgrade failed: Device error errERASE at 08004000H.");
+    EXPECT_TRUE(sim.Writes().empty());
+    sim.SetWriteProtected(0x08004000, false);
+
+    // A device that stays busy, one that never returns to idle, and one that is pulled out.
+    sim.SetStuckBusy(true);
+    run = Upgrade();
+    EXPECT_EQ(run.Last().text, "Upgrade failed: Time-out waiting for the device.");
+    sim.SetStuckBusy(false);
+
+    sim.SetIgnoreClearStatus(true);
+    run = Upgrade();
+    EXPECT_EQ(run.Last().text, "Upgrade failed: The device does not return to idle.");
+    sim.SetIgnoreClearStatus(false);
+
+    // Verify a good image while the device leaves the bus part of the way through.
+    sim.LoadFlash(0x08000000, Bytes(20000, 1));
+    sim.UnplugAfter(60);
+    run = Operate(DFU_OPERATION_VERIFY, process.TotalBlocks());
+    EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_VERIFY_ENDED);
+    EXPECT_EQ(run.Last().lParam, DFU_END_FAILED);
+    EXPECT_EQ(run.Last().text, "Verify failed: ");
+    EXPECT_GE(run.Params(DFU_NOTIFY_VERIFYING_BLOCK).size(), 1u);
+    EXPECT_LT(run.Params(DFU_NOTIFY_VERIFYING_BLOCK).size(), 10u);
+}
+
+TEST_F(DfuProcessTest, WriteFailureIsNotClearedAway)
+{
+    // Erased flash and no erase list: the second block lands in a protected sector.
+    sim.SetWriteProtected(0x08004000, true);
+    Load({{0x08004000 - 2048, Bytes(4096, 1)}});
+    ASSERT_TRUE(process.EraseList().empty());
+    const Outcome run = Operate(DFU_OPERATION_UPGRADE, 4);
+    EXPECT_EQ(run.Params(DFU_NOTIFY_WRITING_BLOCK), (std::vector<int64_t>{0x08003800, 0x08004000}));
+    EXPECT_EQ(run.Last().text, "Upgrade failed: Device error errWRITE at 08004000H.");
+    EXPECT_TRUE(run.Params(DFU_NOTIFY_VERIFYING_BLOCK).empty());
+}
+
+TEST_F(DfuProcessTest, CancelStopsBeforeTheNextTransfer)
+{
+    Load({{0x08000000, Bytes(20000, 1)}});
+    ASSERT_TRUE(process.BuildEraseList());
+    ASSERT_TRUE(process.StartOperation(DFU_OPERATION_UPGRADE, 22));
+    const Outcome run = Collect([&](const Notification& n) {
+        if (n.wParam == DFU_NOTIFY_WRITING_BLOCK && n.lParam == 0x08000800)
+            process.Cancel();
+    });
+    EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_UPGRADE_ENDED);
+    EXPECT_EQ(run.Last().lParam, DFU_END_CANCELED);
+    EXPECT_EQ(run.Last().text, "Upgrade canceled");
+    // Each announced block was written, and none after the cancel was seen.
+    EXPECT_EQ(sim.Writes().size(), run.Params(DFU_NOTIFY_WRITING_BLOCK).size());
+    EXPECT_LT(sim.Writes().size(), 10u);
+    EXPECT_FALSE(process.Busy());
+}
+
+TEST_F(DfuProcessTest, OneOperationAtATime)
+{
+    Load({{0x08000000, Bytes(20000, 1)}});
+    ASSERT_TRUE(process.StartOperation(DFU_OPERATION_ERASE, 0));
+    EXPECT_FALSE(process.StartOperation(DFU_OPERATION_VERIFY, 10));
+    std::string error;
+    EXPECT_FALSE(process.LoadFile(dir.Write("other.dfu", File({Target{}})), "other", error));
+    EXPECT_EQ(error, "A firmware operation is running.");
+    EXPECT_FALSE(process.BuildEraseList());
+    EXPECT_FALSE(process.SetSerialToWrite(PCB_SERIAL_NUMBER{}));
+    const Outcome run = Collect();
+    EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_ERASE_ENDED);
+    EXPECT_EQ(run.Params(DFU_NOTIFY_VERIFY_STARTED).size(), 0u);
+    EXPECT_EQ(process.TotalBlocks(), 10u); // the loaded file was kept
+    EXPECT_TRUE(process.LoadFile(dir.Write("other.dfu", File({Target{}})), "other", error)) << error;
+}
+
+TEST_F(DfuProcessTest, SerialNumberReadAndWrite)
+{
+    Outcome run = Operate(DFU_OPERATION_READ_SERIAL, 0);
+    EXPECT_EQ(run.notes.size(), 1u); // no progress, only the end
+    EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_READ_SERIAL_ENDED);
+    EXPECT_EQ(run.Last().lParam, DFU_END_FINISHED);
+    EXPECT_TRUE(process.SerialBlank());
+
+    PCB_SERIAL_NUMBER record{0x07E50305, {'A', 'B'}};
+    ASSERT_TRUE(process.SetSerialToWrite(record));
+    run = Operate(DFU_OPERATION_WRITE_SERIAL, 0);
+    EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_WRITE_SERIAL_ENDED);
+    EXPECT_EQ(run.Last().text, "Write PCB serial number finished");
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+    EXPECT_EQ(sim.ReadFlash(kPcbSerialNumberAddress, 20), std::vector<uint8_t>(bytes, bytes + 20));
+    EXPECT_EQ(sim.Writes().size(), 1u);
+
+    run = Operate(DFU_OPERATION_READ_SERIAL, 0);
+    EXPECT_FALSE(process.SerialBlank());
+    EXPECT_EQ(std::memcmp(&process.SerialRead(), &record, 20), 0);
+
+    run = Operate(DFU_OPERATION_WRITE_SERIAL, 0);
+    EXPECT_EQ(run.Last().text, "Write PCB serial number failed: Serial number already exists.");
+    EXPECT_EQ(sim.Writes().size(), 1u);
+}
+
+TEST_F(DfuProcessTest, StoppingTheWorkerEndsTheRunningOperation)
+{
+    ASSERT_TRUE(process.StartOperation(DFU_OPERATION_ERASE, 0));
+    ASSERT_TRUE(queue.Take(5s)); // started
+    process.Stop();
+    std::optional<Notification> last;
+    while (auto n = queue.Take(100ms))
+        last = n;
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->wParam, DFU_NOTIFY_ERASE_ENDED);
+    EXPECT_EQ(last->text, "Erase failed: DFU connection closed.");
+    EXPECT_EQ(process.Status(), 0u);
+    EXPECT_FALSE(sim.IsOpen());
+    // Without a worker nothing can run, so nothing is started.
+    EXPECT_FALSE(process.StartOperation(DFU_OPERATION_ERASE, 0));
+}
+
+TEST(DfuProcess, DeviceThatCannotBeOpened)
+{
+    CNotificationQueue queue;
+    CSimDfuDevice sim;
+    CDfuProcess process(queue, sim, kTiming);
+    process.SetDevicePath("sim:other");
+    ASSERT_TRUE(process.Start());
+    for (int i = 0; i < 500 && process.Status() == 0; ++i)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(process.Status(), 6u);
+    EXPECT_EQ(process.StatusText(), "Failed to open DFU device.");
+    ASSERT_TRUE(process.StartOperation(DFU_OPERATION_ERASE, 0));
+    auto n = queue.Take(5s);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->wParam, DFU_NOTIFY_ERASE_ENDED);
+    EXPECT_EQ(n->lParam, DFU_END_FAILED);
+}
+
+TEST(DfuNotifyText, TextsOfTheProgressDialog)
+{
+    EXPECT_EQ(DfuStartCaption(DFU_NOTIFY_ERASE_STARTED, "fw"), "Erasing");
+    EXPECT_EQ(DfuStartCaption(DFU_NOTIFY_UPGRADE_STARTED, "fw"), "Upgrading fw");
+    EXPECT_EQ(DfuStartCaption(DFU_NOTIFY_VERIFY_STARTED, "fw"), "Verifing fw");
+    EXPECT_EQ(DfuProgressText(DFU_NOTIFY_VERIFY_STARTED, 0), "Verifing Firmware");
+    EXPECT_EQ(DfuProgressText(DFU_NOTIFY_ERASING_MCU, 0), "Erasing MCU");
+    EXPECT_EQ(DfuProgressText(DFU_NOTIFY_ERASING_SECTOR, 0x08004000), "Erasing Firmware 08004000H");
+    EXPECT_EQ(DfuProgressText(DFU_NOTIFY_VERIFYING_BLOCK, 0x080E0000), "Verifying Firmware 080E0000H");
+    EXPECT_EQ(DfuEndMessage(DFU_NOTIFY_ERASE_ENDED, DFU_END_CANCELED, ""), "Erase canceled");
+    EXPECT_EQ(DfuEndMessage(DFU_NOTIFY_READ_SERIAL_ENDED, DFU_END_FAILED, "x"),
+              "Read PCB serial number failed: x");
+    EXPECT_EQ(DfuEndMessage(DFU_NOTIFY_READ_SERIAL_ENDED, DFU_END_FINISHED, ""), "");
+}
