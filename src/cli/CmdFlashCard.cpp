@@ -1,0 +1,95 @@
+// flash --bootloader: a relay or sensor card's firmware through its ROM boot loader on the
+// card's serial port (the card started with its boot-loader button held, or reset into it).
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "cli/CliCommand.h"
+#include "cli/FlashBackend.h"
+#include "firmware/SerialBootNotifyText.h"
+#include "firmware/SerialBootProcess.h"
+#include "protocol/Records.h"
+
+namespace {
+
+constexpr auto kPollPeriod = std::chrono::milliseconds(10);
+
+const char* CardName(uint32_t cardType)
+{
+    switch (cardType) {
+    case DEVICE_TYPE_RELAY:
+        return "relay card";
+    case DEVICE_TYPE_SENSOR:
+        return "sensor card";
+    default:
+        return "unknown card";
+    }
+}
+
+bool Failed(int32_t state)
+{
+    return state == CSerialBootProcess::LINK_FAILED || state == CSerialBootProcess::LINK_ERROR_BEFORE_CONTACT ||
+           state == CSerialBootProcess::LINK_ERROR_AFTER_CONTACT;
+}
+
+FlashOutcome RunCardFlash(const FlashRequest& request, CFlashProgress& progress)
+{
+    CNotificationQueue queue;
+    CSerialBootProcess boot(&queue);
+    boot.SetTarget(request.device, request.device);
+    boot.Start();
+
+    // Every way the synchronisation can go ends in identification or a failure state.
+    while (!boot.Identified()) {
+        if (Failed(boot.State()))
+            return {CLI_FAILED, {}, boot.FailureText()};
+        if (FlashInterrupted())
+            return {CLI_FAILED, {}, "interrupted"};
+        std::this_thread::sleep_for(kPollPeriod);
+    }
+    const SERIAL_BOOT_IDENTITY id = boot.Identity();
+    char found[128];
+    std::snprintf(found, sizeof found, "boot loader %u.%u, product ID 0x%03X (%s), %u-byte pages", id.m_loaderMajor,
+                  id.m_loaderMinor, id.m_productId, CardName(id.m_cardType), id.m_pageSize);
+    progress.Note(found);
+
+    std::string error;
+    bool started = false;
+    switch (request.operation) {
+    case FlashOperation::Erase:
+        started = boot.StartErase(error);
+        break;
+    case FlashOperation::Verify:
+        started = boot.StartVerify(request.file, error);
+        break;
+    case FlashOperation::Upgrade:
+        started = boot.StartUpgrade(request.file, error);
+        break;
+    }
+    if (!started)
+        return {CLI_FAILED, {}, error};
+
+    bool canceled = false;
+    for (;;) {
+        if (FlashInterrupted() && !canceled) {
+            boot.Cancel();
+            canceled = true;
+        }
+        const auto n = queue.Take(std::chrono::milliseconds(100));
+        if (!n || n->message != WM_FIRMWARE_NOTIFY)
+            continue;
+        if (IsSerialBootStart(n->wParam)) {
+            progress.Begin(SerialBootProgressText(n->wParam, n->lParam), n->lParam + 1);
+        } else if (IsSerialBootProgress(n->wParam)) {
+            progress.Step(SerialBootProgressText(n->wParam, n->lParam));
+        } else if (IsSerialBootEnd(n->wParam)) {
+            const int code = n->lParam == SERIAL_BOOT_END_FINISHED ? CLI_OK : CLI_FAILED;
+            return {code, SerialBootEndMessage(n->wParam, n->lParam, n->text), {}};
+        }
+    }
+}
+
+} // namespace
+
+OLVANE_FLASH_BACKEND(
+    "card serial boot loader", [](const FlashRequest& r) { return r.bootloader && !r.dfu; }, RunCardFlash);

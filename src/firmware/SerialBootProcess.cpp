@@ -1,0 +1,891 @@
+#include "firmware/SerialBootProcess.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include "firmware/FirmwareLoad.h"
+#include "firmware/SerialBootFrames.h"
+#include "firmware/SerialBootNotifyText.h"
+#include "protocol/Records.h"
+
+namespace {
+
+void SetEvent(int fd)
+{
+    const uint64_t one = 1;
+    (void)!::write(fd, &one, sizeof one);
+}
+
+void ClearEvent(int fd)
+{
+    uint64_t value;
+    (void)!::read(fd, &value, sizeof value);
+}
+
+bool EventSet(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+}
+
+bool ArmTimer(int fd, int firstMs, int periodMs)
+{
+    itimerspec spec{};
+    spec.it_value.tv_sec = firstMs / 1000;
+    spec.it_value.tv_nsec = static_cast<long>(firstMs % 1000) * 1000000;
+    spec.it_interval.tv_sec = periodMs / 1000;
+    spec.it_interval.tv_nsec = static_cast<long>(periodMs % 1000) * 1000000;
+    return ::timerfd_settime(fd, 0, &spec, nullptr) == 0;
+}
+
+void CancelTimer(int fd)
+{
+    itimerspec off{};
+    ::timerfd_settime(fd, 0, &off, nullptr);
+    ClearEvent(fd);
+}
+
+std::string Format(const char* format, unsigned value)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+uint32_t BlockCount(const std::vector<FIRMWARE_ELEMENT>& elements)
+{
+    uint64_t blocks = 0;
+    for (const FIRMWARE_ELEMENT& e : elements)
+        blocks += (e.m_data.size() + kBootMaxBlock - 1) / kBootMaxBlock;
+    return static_cast<uint32_t>(blocks);
+}
+
+} // namespace
+
+CSerialBootProcess::CSerialBootProcess(INotifySink* notifyWnd) : m_notifyWnd(notifyWnd)
+{
+    m_stopEvent = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_resyncEvent = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_requestEvent = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_exitEvent = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+}
+
+CSerialBootProcess::~CSerialBootProcess()
+{
+    Stop();
+    if (m_thread.joinable()) {
+        // A worker stuck past the stop limit still holds this object: wait it out.
+        SetEvent(m_stopEvent);
+        m_thread.join();
+    }
+    for (int fd : {m_stopEvent, m_resyncEvent, m_requestEvent, m_exitEvent, m_timer})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The poller's side
+
+void CSerialBootProcess::SetTarget(const std::string& name, const std::string& node)
+{
+    m_portName = name;
+    m_devicePath = node;
+    if (node.empty())
+        Report(LINK_FAILED, name + " is not a COM port");
+}
+
+void CSerialBootProcess::Start()
+{
+    if (m_thread.joinable()) {
+        if (!EventSet(m_exitEvent))
+            return; // the last worker has not ended yet
+        m_thread.join();
+    }
+    for (int fd : {m_stopEvent, m_resyncEvent, m_requestEvent, m_exitEvent})
+        ClearEvent(fd);
+    if (m_devicePath.empty()) {
+        Report(LINK_FAILED, m_portName + " is not a COM port");
+        return;
+    }
+    if (m_stopEvent < 0 || m_resyncEvent < 0 || m_requestEvent < 0 || m_exitEvent < 0 || m_timer < 0) {
+        Report(LINK_FAILED, SystemErrorText("SetWaitableTimer Failed", EMFILE));
+        return;
+    }
+    m_status.store(LINK_OPENING, std::memory_order_release);
+    m_thread = std::thread([this] { ThreadProc(); });
+}
+
+void CSerialBootProcess::Stop()
+{
+    if (!m_thread.joinable())
+        return;
+    SetEvent(m_stopEvent);
+    pollfd p{m_exitEvent, POLLIN, 0};
+    int r;
+    do
+        r = ::poll(&p, 1, kStopWaitMs);
+    while (r < 0 && errno == EINTR);
+    if (r != 1) {
+        Report(LINK_FAILED, "Bootloader WAIT_TIMEOUT");
+        return;
+    }
+    m_thread.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+}
+
+void CSerialBootProcess::Reset() { SetEvent(m_resyncEvent); }
+
+void CSerialBootProcess::Restart()
+{
+    Stop();
+    Start();
+}
+
+std::string CSerialBootProcess::FailureText() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_statusText;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The UI's side
+
+SERIAL_BOOT_IDENTITY CSerialBootProcess::Identity() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_identity;
+}
+
+std::string CSerialBootProcess::FileTitle() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_fileTitle;
+}
+
+std::string CSerialBootProcess::FailureDetail() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_failureDetail;
+}
+
+bool CSerialBootProcess::Ready(std::string& error) const
+{
+    if (State() != LINK_COMMUNICATING || !Identified()) {
+        error = "The card's boot loader is not ready.";
+        return false;
+    }
+    if (Busy()) {
+        error = "Another firmware operation is running.";
+        return false;
+    }
+    return true;
+}
+
+bool CSerialBootProcess::Submit(Request request, const std::string& fileTitle, std::string& error)
+{
+    bool idle = false;
+    if (!m_busy.compare_exchange_strong(idle, true, std::memory_order_acq_rel)) {
+        error = "Another firmware operation is running.";
+        return false;
+    }
+    m_cancel.store(false, std::memory_order_release);
+    {
+        std::lock_guard lock(m_mutex);
+        m_fileTitle = fileTitle;
+        m_failureDetail.clear();
+        m_request = std::move(request);
+        m_requestPending = true;
+    }
+    SetEvent(m_requestEvent);
+    return true;
+}
+
+bool CSerialBootProcess::LoadFor(const std::string& path, std::vector<FIRMWARE_ELEMENT>& elements,
+                                 std::string& error) const
+{
+    const SERIAL_BOOT_IDENTITY identity = Identity();
+    // Without a card type there is no target name to pick the card's firmware by, and a file
+    // holding several cards' targets must never be written whole into one card.
+    if (identity.m_cardType == DEVICE_TYPE_UNKNOWN) {
+        error = Format("The boot loader's product ID 0x%03X is not a known card's.", identity.m_productId);
+        return false;
+    }
+    if (!LoadCardFirmware(path, identity.m_cardType, elements, error))
+        return false;
+    std::erase_if(elements, [](const FIRMWARE_ELEMENT& e) { return e.m_data.empty(); });
+    if (elements.empty()) {
+        error = "The file holds no firmware bytes for this card.";
+        return false;
+    }
+    return true;
+}
+
+bool CSerialBootProcess::StartErase(std::string& error)
+{
+    if (!Ready(error))
+        return false;
+    Request request;
+    request.operation = OP_ERASE;
+    return Submit(std::move(request), {}, error);
+}
+
+bool CSerialBootProcess::StartUpgrade(const std::string& path, std::string& error)
+{
+    if (!Ready(error))
+        return false;
+    Request request;
+    request.operation = OP_UPGRADE;
+    if (!LoadFor(path, request.elements, error))
+        return false;
+    const SERIAL_BOOT_IDENTITY identity = Identity();
+    if (!BootErasePages(request.elements, identity.m_pageSize, request.pages, error))
+        return false;
+    request.totalSteps = 2 * BlockCount(request.elements);
+    return Submit(std::move(request), std::filesystem::path(path).stem().string(), error);
+}
+
+bool CSerialBootProcess::StartVerify(const std::string& path, std::string& error)
+{
+    if (!Ready(error))
+        return false;
+    Request request;
+    request.operation = OP_VERIFY;
+    if (!LoadFor(path, request.elements, error))
+        return false;
+    request.totalSteps = BlockCount(request.elements);
+    return Submit(std::move(request), std::filesystem::path(path).stem().string(), error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The worker
+
+void CSerialBootProcess::ThreadProc()
+{
+    if (!m_port.Open(m_devicePath)) {
+        SetError("Serial CreateFile failed", errno);
+    } else if (!m_port.Configure({kBaud, SerialParity::Even, 8, 1})) {
+        SetError("Serial SetCommState failed", errno);
+    } else {
+        m_port.SetRts(false);
+        if (Settle()) {
+            BeginSync();
+            EventLoop();
+        }
+    }
+    // Without a port there is nothing to do but wait to be stopped or restarted.
+    if (!m_port.IsOpen()) {
+        pollfd p{m_stopEvent, POLLIN, 0};
+        while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+        }
+    }
+    if (m_operation != OP_NONE)
+        EndOperation(SERIAL_BOOT_END_CANCELED);
+    DropRequest();
+    ClearEvent(m_stopEvent);
+    CancelTimer(m_timer);
+    if (m_port.IsOpen()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+        m_port.Purge();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+        m_port.Close();
+    }
+    m_identified.store(false, std::memory_order_release);
+    m_status.store(LINK_CLOSED, std::memory_order_release);
+    SetEvent(m_exitEvent);
+}
+
+bool CSerialBootProcess::Pause(int ms)
+{
+    pollfd p{m_stopEvent, POLLIN, 0};
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0)
+            return true;
+        const int r = ::poll(&p, 1, static_cast<int>(left));
+        if (r == 1)
+            return false;
+    }
+}
+
+bool CSerialBootProcess::Settle()
+{
+    CancelTimer(m_timer);
+    if (!Pause(kSettleMs))
+        return false;
+    m_port.Purge();
+    if (!Pause(kSettleMs))
+        return false;
+    ClearEvent(m_timer);
+    return true;
+}
+
+void CSerialBootProcess::BeginSync()
+{
+    m_status.store(LINK_OPEN, std::memory_order_release);
+    m_identified.store(false, std::memory_order_release);
+    m_io = IO_IDLE;
+    m_syncStep = 0;
+    m_step = STEP_SYNC;
+    m_syncRetries = 0;
+    m_found = {};
+    if (!ArmTimer(m_timer, 1, kTickMs))
+        SetError("SetWaitableTimer Failed", errno);
+}
+
+void CSerialBootProcess::Resynchronise()
+{
+    if (m_operation != OP_NONE)
+        EndOperation(SERIAL_BOOT_END_CANCELED);
+    DropRequest();
+    if (Settle()) // else a stop came meanwhile, which the loop sees next
+        BeginSync();
+}
+
+void CSerialBootProcess::EventLoop()
+{
+    enum { STOP, RESYNC, PORT, TIMER, REQUEST, COUNT };
+    for (;;) {
+        pollfd fds[COUNT] = {
+            {m_stopEvent, POLLIN, 0},
+            {m_resyncEvent, POLLIN, 0},
+            {m_io == IO_READING ? m_port.Fd() : -1, POLLIN, 0},
+            {m_timer, POLLIN, 0},
+            {m_requestEvent, POLLIN, 0},
+        };
+        int timeout = -1;
+        if (m_io == IO_READING) {
+            const auto due = std::min(m_replyDeadline, m_intervalDeadline);
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+            timeout = static_cast<int>(std::max<int64_t>(left, 0));
+        }
+        const int r = ::poll(fds, COUNT, timeout);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            SetError("WAIT_FAILED", errno);
+            Pause(kTickMs); // never spin on a broken wait
+            continue;
+        }
+        if (fds[STOP].revents)
+            return;
+        if (fds[RESYNC].revents) {
+            ClearEvent(m_resyncEvent);
+            Resynchronise();
+            continue;
+        }
+        if (m_io == IO_READING) {
+            if (fds[PORT].revents)
+                ReadReply(fds[PORT].revents);
+            if (m_io == IO_READING && Clock::now() >= std::min(m_replyDeadline, m_intervalDeadline))
+                OnTimeout();
+        }
+        if (fds[TIMER].revents) {
+            ClearEvent(m_timer);
+            Tick();
+        }
+        if (fds[REQUEST].revents) {
+            ClearEvent(m_requestEvent);
+            // A request is taken at once when nothing is in flight; else by the next idle tick.
+            if (m_step == STEP_IDLE && m_io == IO_IDLE)
+                TakeRequest();
+        }
+    }
+}
+
+void CSerialBootProcess::Tick()
+{
+    if (m_io != IO_IDLE)
+        return;
+    switch (m_step) {
+    case STEP_SYNC:
+        switch (m_syncStep) {
+        case 0:
+            Send({BOOT_SYNC}, 1);
+            break;
+        case 1:
+            Send(BootCommandFrame(BOOT_GET), kBootGetReplySize);
+            break;
+        case 2:
+            Send(BootCommandFrame(BOOT_GET_VERSION), kBootGetVersionReplySize);
+            break;
+        case 3:
+            Send(BootCommandFrame(BOOT_GET_ID), kBootGetIdReplySize);
+            break;
+        }
+        break;
+    case STEP_IDLE:
+        TakeRequest();
+        if (m_step == STEP_IDLE && m_io == IO_IDLE)
+            Send(BootCommandFrame(BOOT_GET_VERSION), kBootGetVersionReplySize); // the keep-alive
+        break;
+    default:
+        RunStep();
+        break;
+    }
+}
+
+void CSerialBootProcess::TakeRequest()
+{
+    Request request;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_requestPending)
+            return;
+        m_requestPending = false;
+        request = std::move(m_request);
+    }
+    m_operation = request.operation;
+    m_elements = std::move(request.elements);
+    m_erasePages = std::move(request.pages);
+    m_eraseStep = m_writeStep = m_verifyStep = 0;
+    RewindBlocks();
+    switch (m_operation) {
+    case OP_ERASE:
+        Post(SERIAL_BOOT_ERASE_STARTED, 4);
+        m_step = STEP_ERASE_ALL;
+        break;
+    case OP_UPGRADE:
+        Post(SERIAL_BOOT_UPGRADE_STARTED, request.totalSteps, FileTitle());
+        m_step = STEP_ERASE_FOR_UPGRADE;
+        break;
+    case OP_VERIFY:
+        Post(SERIAL_BOOT_VERIFY_STARTED, request.totalSteps, FileTitle());
+        m_step = STEP_VERIFY;
+        break;
+    default:
+        m_operation = OP_NONE;
+        m_busy.store(false, std::memory_order_release);
+        return;
+    }
+    RunStep();
+}
+
+// One step of an operation; called when it starts and again as soon as each of its exchanges
+// has completed.
+void CSerialBootProcess::RunStep()
+{
+    if (m_io != IO_IDLE)
+        return;
+    switch (m_step) {
+    case STEP_ERASE_ALL:
+        if (m_eraseStep == 3) {
+            EndOperation(SERIAL_BOOT_END_FINISHED);
+        } else if (m_eraseStep == 0 && !CancelCheck()) {
+            Post(SERIAL_BOOT_ERASING_ALL, 0);
+            Send(BootCommandFrame(m_found.m_eraseCommand), 1);
+        }
+        break;
+    case STEP_ERASE_FOR_UPGRADE:
+        if (m_eraseStep == 3) {
+            m_writeStep = 0;
+            RewindBlocks();
+            m_step = STEP_WRITE;
+            RunStep();
+        } else if (m_eraseStep == 0 && !CancelCheck()) {
+            Post(SERIAL_BOOT_ERASING_PAGES, kBootFlashBase);
+            Send(BootCommandFrame(m_found.m_eraseCommand), 1);
+        }
+        break;
+    case STEP_WRITE:
+        if (m_writeStep == 3) {
+            m_verifyStep = 0;
+            RewindBlocks();
+            m_step = STEP_VERIFY;
+            RunStep();
+        } else if (m_writeStep == 0 && !CancelCheck()) {
+            SendBlockCommand(BOOT_WRITE_MEMORY, SERIAL_BOOT_WRITING_BLOCK);
+        }
+        break;
+    case STEP_VERIFY:
+        if (m_verifyStep == 3)
+            EndOperation(SERIAL_BOOT_END_FINISHED);
+        else if (m_verifyStep == 0 && !CancelCheck())
+            SendBlockCommand(BOOT_READ_MEMORY, SERIAL_BOOT_VERIFYING_BLOCK);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CSerialBootProcess::CancelCheck()
+{
+    if (!m_cancel.load(std::memory_order_acquire))
+        return false;
+    EndOperation(SERIAL_BOOT_END_CANCELED);
+    return true;
+}
+
+void CSerialBootProcess::SendBlockCommand(uint8_t command, int64_t notifyCode)
+{
+    const FIRMWARE_ELEMENT& element = m_elements[m_elementIndex];
+    m_currentAddress = element.m_address + static_cast<uint32_t>(m_elementOffset);
+    m_blockLength = std::min(kBootMaxBlock, element.m_data.size() - m_elementOffset);
+    Post(notifyCode, m_currentAddress);
+    Send(BootCommandFrame(command), 1);
+}
+
+void CSerialBootProcess::RewindBlocks()
+{
+    m_elementIndex = 0;
+    m_elementOffset = 0;
+    m_blockLength = 0;
+    m_currentAddress = m_elements.empty() ? 0 : m_elements.front().m_address;
+}
+
+void CSerialBootProcess::AdvanceBlock()
+{
+    m_elementOffset += m_blockLength;
+    if (m_elementOffset >= m_elements[m_elementIndex].m_data.size()) {
+        ++m_elementIndex;
+        m_elementOffset = 0;
+    }
+}
+
+void CSerialBootProcess::Send(std::vector<uint8_t> frame, std::size_t expected, int timeLimitMs)
+{
+    m_io = IO_WRITING;
+    if (m_port.Write(frame, kWriteConstantMs + static_cast<int>(frame.size() * kReadPerByteMs)) < 0) {
+        SetError("serial WriteFile failed", errno);
+        return;
+    }
+    m_io = IO_READING;
+    m_rxBuffer.clear();
+    m_expectedLength = expected;
+    const auto now = Clock::now();
+    if (timeLimitMs == 0)
+        timeLimitMs = kReadConstantMs + static_cast<int>(static_cast<double>(expected) * kReadPerByteMs);
+    m_replyDeadline = now + std::chrono::milliseconds(timeLimitMs);
+    m_intervalDeadline = Clock::time_point::max();
+}
+
+void CSerialBootProcess::ReadReply(short events)
+{
+    const std::size_t have = m_rxBuffer.size();
+    m_rxBuffer.resize(m_expectedLength);
+    ssize_t n = m_port.Read(std::span<uint8_t>(m_rxBuffer).subspan(have));
+    if (n == 0 && (events & (POLLHUP | POLLERR))) {
+        n = -1; // the port has gone (a USB adapter pulled out): no byte will ever come
+        errno = EIO;
+    }
+    if (n < 0) {
+        m_rxBuffer.resize(have);
+        SetError("serial GetOverlappedResult failed", errno);
+        return;
+    }
+    m_rxBuffer.resize(have + static_cast<std::size_t>(n));
+    if (n > 0)
+        m_intervalDeadline = Clock::now() + std::chrono::milliseconds(kReadIntervalMs);
+    // A refusal is one byte: the boot loader sends nothing after it.
+    const bool refused = !m_rxBuffer.empty() && m_rxBuffer[0] == BOOT_NACK;
+    if (m_rxBuffer.size() == m_expectedLength || refused)
+        OnReply();
+}
+
+void CSerialBootProcess::OnTimeout()
+{
+    m_io = IO_IDLE;
+    switch (m_step) {
+    case STEP_SYNC:
+        if (m_syncStep == 0) {
+            if (m_syncRetries < kSyncRetries) {
+                ++m_syncRetries;
+                m_port.Purge();
+                Pause(kSettleMs); // a stop meanwhile is seen by the loop next
+                ClearEvent(m_timer);
+                return; // the next tick sends the synchronisation byte again
+            }
+            SetProtocolError("Failed to get bootloader synchronization");
+        } else {
+            SetProtocolError("Timed out waiting for serial response to bootloader " + std::to_string(m_syncStep) +
+                             ".");
+        }
+        break;
+    case STEP_IDLE:
+        SetProtocolError("Timed out waiting for serial response to bootloader idle command.");
+        break;
+    case STEP_ERASE_ALL:
+    case STEP_ERASE_FOR_UPGRADE:
+        SetProtocolError("Timed out waiting for serial response to bootloader erase command.");
+        break;
+    case STEP_WRITE:
+        SetProtocolError("Timed out waiting for serial response to bootloader program command.");
+        break;
+    case STEP_VERIFY:
+        SetProtocolError("Timed out waiting for serial response to bootloader verify command.");
+        break;
+    }
+}
+
+void CSerialBootProcess::OnReply()
+{
+    m_io = IO_IDLE;
+    const uint8_t first = m_rxBuffer[0];
+    if (m_step == STEP_SYNC && m_syncStep == 0) {
+        // A boot loader that is already synchronised refuses the byte: it is there all the same.
+        if (first == BOOT_ACK || first == BOOT_NACK) {
+            m_status.store(LINK_COMMUNICATING, std::memory_order_release);
+            m_syncStep = 1;
+        } else {
+            SetProtocolError("Failed to get bootloader synchronization Ack or Nack");
+        }
+        return;
+    }
+    if (first == BOOT_NACK) {
+        SetProtocolError("Received NACK for Bootloader command");
+        return;
+    }
+    if (first != BOOT_ACK) {
+        SetProtocolError("Did not receive ACK for Bootloader command");
+        return;
+    }
+    switch (m_step) {
+    case STEP_SYNC:
+        OnSyncReply();
+        break;
+    case STEP_IDLE: {
+        BOOT_VERSION_INFO version;
+        if (!ParseBootGetVersionReply(m_rxBuffer, version)) {
+            SetProtocolError("Did not receive proper data for Bootloader Get Version");
+            break;
+        }
+        m_found.m_getVersion = version.m_version;
+        m_found.m_optionByte1 = version.m_optionByte1;
+        m_found.m_optionByte2 = version.m_optionByte2;
+        StoreIdentity(m_found);
+        break;
+    }
+    case STEP_ERASE_ALL:
+    case STEP_ERASE_FOR_UPGRADE:
+        OnEraseReply();
+        break;
+    case STEP_WRITE:
+        OnWriteReply();
+        break;
+    case STEP_VERIFY:
+        OnVerifyReply();
+        break;
+    }
+}
+
+void CSerialBootProcess::OnSyncReply()
+{
+    switch (m_syncStep) {
+    case 1: {
+        BOOT_GET_INFO get;
+        if (!ParseBootGetReply(m_rxBuffer, get)) {
+            SetProtocolError("Did not receive proper data for Bootloader Get command");
+            return;
+        }
+        m_found.m_version = get.m_version;
+        m_found.m_loaderMajor = get.m_version >> 4;
+        m_found.m_loaderMinor = get.m_version & 0x0F;
+        m_found.m_eraseCommand = get.m_eraseCommand;
+        m_syncStep = 2;
+        return;
+    }
+    case 2: {
+        BOOT_VERSION_INFO version;
+        if (!ParseBootGetVersionReply(m_rxBuffer, version)) {
+            SetProtocolError("Did not receive proper data for Bootloader Get Version");
+            return;
+        }
+        m_found.m_getVersion = version.m_version;
+        m_found.m_optionByte1 = version.m_optionByte1;
+        m_found.m_optionByte2 = version.m_optionByte2;
+        m_syncStep = 3;
+        return;
+    }
+    case 3: {
+        uint16_t productId = 0;
+        if (!ParseBootGetIdReply(m_rxBuffer, productId)) {
+            SetProtocolError("Did not receive proper data for Bootloader Get ID");
+            return;
+        }
+        const BOOT_CARD_KIND kind = IdentifyBootCard(productId);
+        m_found.m_productId = productId;
+        m_found.m_cardType = kind.m_cardType;
+        m_found.m_pageSize = kind.m_pageSize;
+        StoreIdentity(m_found);
+        m_cardType.store(kind.m_cardType, std::memory_order_release);
+        m_syncStep = 4;
+        m_step = STEP_IDLE;
+        m_operation = OP_NONE;
+        m_status.store(LINK_COMMUNICATING, std::memory_order_release);
+        m_identified.store(true, std::memory_order_release);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void CSerialBootProcess::OnEraseReply()
+{
+    if (m_eraseStep == 0) {
+        m_eraseStep = 1;
+        if (m_step == STEP_ERASE_FOR_UPGRADE && m_found.m_eraseCommand == BOOT_EXTENDED_ERASE) {
+            Send(BootErasePagesFrame(m_erasePages), 1,
+                 kReadConstantMs + kErasePageMs * static_cast<int>(m_erasePages.size()));
+        } else {
+            Send(BootEraseAllFrame(m_found.m_eraseCommand), 1);
+        }
+        return;
+    }
+    m_eraseStep = 3;
+    RunStep();
+}
+
+void CSerialBootProcess::OnWriteReply()
+{
+    switch (m_writeStep) {
+    case 0:
+        m_writeStep = 1;
+        Send(BootAddressFrame(m_currentAddress), 1);
+        return;
+    case 1: {
+        m_writeStep = 2;
+        const FIRMWARE_ELEMENT& element = m_elements[m_elementIndex];
+        Send(BootWriteDataFrame(std::span(element.m_data).subspan(m_elementOffset, m_blockLength)), 1);
+        return;
+    }
+    default:
+        m_writeStep = 0;
+        AdvanceBlock();
+        if (m_elementIndex >= m_elements.size())
+            m_writeStep = 3;
+        RunStep();
+        return;
+    }
+}
+
+void CSerialBootProcess::OnVerifyReply()
+{
+    switch (m_verifyStep) {
+    case 0:
+        m_verifyStep = 1;
+        Send(BootAddressFrame(m_currentAddress), 1);
+        return;
+    case 1:
+        m_verifyStep = 2;
+        Send(BootReadCountFrame(m_blockLength), m_blockLength + 1);
+        return;
+    default: {
+        m_verifyStep = 0;
+        const std::vector<uint8_t>& expected = m_elements[m_elementIndex].m_data;
+        for (std::size_t i = 0; i < m_blockLength; ++i) {
+            const uint8_t read = m_rxBuffer[1 + i];
+            const uint8_t wanted = expected[m_elementOffset + i];
+            if (read != wanted) {
+                char detail[96];
+                std::snprintf(detail, sizeof detail, "Address 0x%08X has 0x%02X instead of 0x%02X.",
+                              m_currentAddress + static_cast<uint32_t>(i), read, wanted);
+                EndOperation(SERIAL_BOOT_END_FAILED, detail);
+                return;
+            }
+        }
+        AdvanceBlock();
+        if (m_elementIndex >= m_elements.size())
+            m_verifyStep = 3;
+        RunStep();
+        return;
+    }
+    }
+}
+
+int64_t CSerialBootProcess::EndCode() const
+{
+    switch (m_operation) {
+    case OP_ERASE:
+        return SERIAL_BOOT_ERASE_ENDED;
+    case OP_UPGRADE:
+        // An upgrade's last phase is its verify, which ends it with the verify's code.
+        return m_step == STEP_VERIFY ? SERIAL_BOOT_VERIFY_ENDED : SERIAL_BOOT_UPGRADE_ENDED;
+    default:
+        return SERIAL_BOOT_VERIFY_ENDED;
+    }
+}
+
+void CSerialBootProcess::EndOperation(int64_t result, const std::string& detail)
+{
+    const int64_t code = EndCode();
+    m_operation = OP_NONE;
+    m_step = STEP_IDLE;
+    m_elements.clear();
+    m_erasePages.clear();
+    if (result == SERIAL_BOOT_END_FAILED) {
+        std::lock_guard lock(m_mutex);
+        m_failureDetail = detail;
+    }
+    // Free before the end is posted, so whoever reads the end may start the next operation.
+    m_busy.store(false, std::memory_order_release);
+    Post(code, result, result == SERIAL_BOOT_END_FAILED ? detail : std::string());
+}
+
+// A request the worker never took ends too, so nobody waits for it for ever.
+void CSerialBootProcess::DropRequest()
+{
+    Request request;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_requestPending)
+            return;
+        m_requestPending = false;
+        request = std::move(m_request);
+    }
+    m_busy.store(false, std::memory_order_release);
+    const int64_t code = request.operation == OP_ERASE     ? SERIAL_BOOT_ERASE_ENDED
+                         : request.operation == OP_UPGRADE ? SERIAL_BOOT_UPGRADE_ENDED
+                                                           : SERIAL_BOOT_VERIFY_ENDED;
+    Post(code, SERIAL_BOOT_END_CANCELED);
+}
+
+void CSerialBootProcess::SetError(const std::string& text, int error)
+{
+    Fail(LINK_FAILED, SystemErrorText(text, error));
+}
+
+void CSerialBootProcess::SetProtocolError(const std::string& text)
+{
+    const int32_t s = State();
+    Fail(s == LINK_OPENING || s == LINK_OPEN ? LINK_ERROR_BEFORE_CONTACT : LINK_ERROR_AFTER_CONTACT, text);
+}
+
+// The text is stored before the state, so a poller that sees the failure reads its text.
+void CSerialBootProcess::Report(int32_t state, const std::string& text)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_statusText = text;
+    }
+    m_status.store(state, std::memory_order_release);
+}
+
+// On the worker: every failure halts the exchanges until the poller resynchronises or
+// restarts, and an operation in hand ends failed with the same text, never silently.
+void CSerialBootProcess::Fail(int32_t state, const std::string& text)
+{
+    Report(state, text);
+    m_io = IO_HALTED;
+    if (m_operation != OP_NONE)
+        EndOperation(SERIAL_BOOT_END_FAILED, text);
+}
+
+void CSerialBootProcess::Post(int64_t code, int64_t lParam, std::string text)
+{
+    if (m_notifyWnd)
+        m_notifyWnd->Post(Notification{WM_FIRMWARE_NOTIFY, code, lParam, std::move(text)});
+}
+
+void CSerialBootProcess::StoreIdentity(const SERIAL_BOOT_IDENTITY& identity)
+{
+    std::lock_guard lock(m_mutex);
+    m_identity = identity;
+}
