@@ -137,7 +137,6 @@ void CSerialBootProcess::Stop()
         return;
     }
     m_thread.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
 }
 
 void CSerialBootProcess::Reset() { SetEvent(m_resyncEvent); }
@@ -291,9 +290,13 @@ void CSerialBootProcess::ThreadProc()
     ClearEvent(m_stopEvent);
     CancelTimer(m_timer);
     if (m_port.IsOpen()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
-        m_port.Purge();
-        std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+        // Bytes still on their way are let finish and then thrown away; with no exchange in
+        // flight there are none to wait for.
+        if (m_io == IO_WRITING || m_io == IO_READING) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+            m_port.Purge();
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+        }
         m_port.Close();
     }
     m_identified.store(false, std::memory_order_release);

@@ -83,7 +83,7 @@ public:
     // Starts the worker. A worker left over from a stop that timed out is never doubled: a new
     // one starts only once the old one has ended.
     void Start();
-    // Ends the worker, waiting at most 3000 ms (then 100 ms more); on a time-out the state
+    // Ends the worker, waiting for it at most 3000 ms; on a time-out the state
     // becomes LINK_FAILED with "Bootloader WAIT_TIMEOUT". An operation in hand ends canceled.
     void Stop();
     // Resynchronise after a protocol error (LINK_ERROR_BEFORE_CONTACT / _AFTER_CONTACT).
