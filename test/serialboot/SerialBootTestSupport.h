@@ -79,6 +79,18 @@ struct BootRig {
         return seen;
     }
 
+    // Takes notifications until one with `code` comes; false at an end code or after 5 s of none.
+    bool WaitFor(int64_t code)
+    {
+        while (auto n = queue.Take(5000ms)) {
+            if (n->wParam == code)
+                return true;
+            if (IsSerialBootEnd(n->wParam))
+                return false;
+        }
+        return false;
+    }
+
     std::vector<uint8_t> Flash(uint32_t offset, std::size_t length)
     {
         std::vector<uint8_t> out;
