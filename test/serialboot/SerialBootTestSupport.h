@@ -2,7 +2,9 @@
 // A card's boot loader on a pseudo-terminal with our boot-loader process on the other side,
 // and the notifications the process posts.
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
