@@ -123,12 +123,6 @@ uint32_t CSimDfuDevice::RequestsWhileBusy() const
     return m_requestsWhileBusy;
 }
 
-uint8_t CSimDfuDevice::State() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_state;
-}
-
 bool CSimDfuDevice::IsOpen() const
 {
     std::lock_guard lock(m_mutex);

@@ -57,7 +57,6 @@ public:
     uint32_t EarlyPolls() const;
     // Requests other than DFU_GETSTATUS sent while the device was busy.
     uint32_t RequestsWhileBusy() const;
-    uint8_t State() const;
     bool IsOpen() const;
 
     // ---- IDfuTransport ----

@@ -1,5 +1,6 @@
 #include "firmware/DfuProcess.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,13 @@ void Reset(int fd)
 {
     uint64_t count;
     [[maybe_unused]] const ssize_t n = ::read(fd, &count, sizeof count);
+}
+
+// A DfuSe command with its address, little-endian.
+std::array<uint8_t, 5> DfuseCommand(uint8_t command, uint32_t address)
+{
+    return {command, static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8),
+            static_cast<uint8_t>(address >> 16), static_cast<uint8_t>(address >> 24)};
 }
 
 std::string Hex8(uint32_t address)
@@ -424,12 +432,8 @@ bool CDfuProcess::DownloadDone()
 
 bool CDfuProcess::SetAddressPointer(uint32_t address)
 {
-    if (!ReturnToIdle())
-        return false;
-    uint8_t command[5] = {DFUSE_CMD_SET_ADDRESS, static_cast<uint8_t>(address),
-                          static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address >> 16),
-                          static_cast<uint8_t>(address >> 24)};
-    return Request(false, DFU_DNLOAD, kDfuseCommandBlock, command) && DownloadDone();
+    auto command = DfuseCommand(DFUSE_CMD_SET_ADDRESS, address);
+    return ReturnToIdle() && Request(false, DFU_DNLOAD, kDfuseCommandBlock, command) && DownloadDone();
 }
 
 bool CDfuProcess::CurrentBlock(uint32_t& address, uint32_t& length)
@@ -536,7 +540,8 @@ void CDfuProcess::StepMassErase()
                 return End(DFU_END_FAILED);
             }
         }
-        m_erasePollAt = now + std::chrono::milliseconds(status.m_pollTimeout);
+        // Counted from when the answer arrived, never from before the device began its count.
+        m_erasePollAt = Clock::now() + std::chrono::milliseconds(status.m_pollTimeout);
         return;
     }
     if (tick <= m_timing.eraseSleepTicks) {
@@ -565,7 +570,7 @@ void CDfuProcess::StepMassErase()
         End(DFU_END_FAILED);
         break;
     default:
-        m_erasePollAt = now + std::chrono::milliseconds(status.m_pollTimeout);
+        m_erasePollAt = Clock::now() + std::chrono::milliseconds(status.m_pollTimeout);
         break;
     }
 }
@@ -578,9 +583,7 @@ void CDfuProcess::StepSectorErase()
         const uint32_t address = m_eraseList[m_eraseIndex++];
         m_currentAddress = address;
         Progress(DFU_NOTIFY_ERASING_SECTOR, address);
-        uint8_t command[5] = {DFUSE_CMD_ERASE, static_cast<uint8_t>(address),
-                              static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address >> 16),
-                              static_cast<uint8_t>(address >> 24)};
+        auto command = DfuseCommand(DFUSE_CMD_ERASE, address);
         if (!ReturnToIdle() || !Request(false, DFU_DNLOAD, kDfuseCommandBlock, command) || !ReturnToIdle())
             return End(DFU_END_FAILED);
     }
@@ -588,16 +591,25 @@ void CDfuProcess::StepSectorErase()
         m_step.store(5);
 }
 
+bool CDfuProcess::BeginBlock(int64_t code, uint32_t address)
+{
+    m_currentAddress = address;
+    if (!SetAddressPointer(address)) {
+        End(DFU_END_FAILED);
+        return false;
+    }
+    if (CancelCheck())
+        return false;
+    Progress(code, address);
+    return true;
+}
+
 void CDfuProcess::StepWrite()
 {
     uint32_t address = 0, length = 0;
     if (CurrentBlock(address, length)) {
-        m_currentAddress = address;
-        if (!SetAddressPointer(address))
-            return End(DFU_END_FAILED);
-        if (CancelCheck())
+        if (!BeginBlock(DFU_NOTIFY_WRITING_BLOCK, address))
             return;
-        Progress(DFU_NOTIFY_WRITING_BLOCK, address);
         const FIRMWARE_ELEMENT& element = m_firmware.m_elements[m_elementIndex];
         std::vector<uint8_t> block(element.m_data.begin() + (address - element.m_address),
                                    element.m_data.begin() + (address - element.m_address) + length);
@@ -619,12 +631,8 @@ void CDfuProcess::StepVerify()
 {
     uint32_t address = 0, length = 0;
     if (CurrentBlock(address, length)) {
-        m_currentAddress = address;
-        if (!SetAddressPointer(address))
-            return End(DFU_END_FAILED);
-        if (CancelCheck())
+        if (!BeginBlock(DFU_NOTIFY_VERIFYING_BLOCK, address))
             return;
-        Progress(DFU_NOTIFY_VERIFYING_BLOCK, address);
         if (!ReturnToIdle())
             return End(DFU_END_FAILED);
         std::span<uint8_t> buffer(m_verifyBuffer.data(), length);

@@ -123,6 +123,9 @@ private:
     // Reads the status into `status`; true when it is in `state`.
     bool ExpectState(uint8_t state, DFU_STATUS& status);
     bool CurrentBlock(uint32_t& address, uint32_t& length);
+    // Points the device at the block in hand, checks cancel and announces the block with `code`;
+    // false when the operation has ended.
+    bool BeginBlock(int64_t code, uint32_t address);
 
     INotifySink& m_notify;
     const DfuTiming m_timing;

@@ -1,8 +1,11 @@
 #pragma once
 // The WM_FIRMWARE_NOTIFY codes of a card's serial boot-loader process and the texts the
-// progress dialog, the end message boxes and olvane-cli show for them.
+// progress dialog, the end message boxes and olvane-cli show for them: the main board's texts,
+// under codes of the card process's own.
 #include <cstdint>
 #include <string>
+
+#include "firmware/DfuNotifyText.h"
 
 enum SerialBootNotifyCode : int64_t {
     SERIAL_BOOT_ERASE_STARTED = 3,   // lParam: progress steps (4)
@@ -18,9 +21,9 @@ enum SerialBootNotifyCode : int64_t {
 };
 
 enum SerialBootEndResult : int64_t {
-    SERIAL_BOOT_END_FAILED = 0,
-    SERIAL_BOOT_END_CANCELED = 1,
-    SERIAL_BOOT_END_FINISHED = 2,
+    SERIAL_BOOT_END_FAILED = DFU_END_FAILED,
+    SERIAL_BOOT_END_CANCELED = DFU_END_CANCELED,
+    SERIAL_BOOT_END_FINISHED = DFU_END_FINISHED,
 };
 
 inline bool IsSerialBootStart(int64_t code) { return code >= SERIAL_BOOT_ERASE_STARTED && code <= SERIAL_BOOT_VERIFY_STARTED; }

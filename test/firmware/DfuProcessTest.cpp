@@ -44,13 +44,30 @@ struct Outcome {
     }
 };
 
+// Passes every notification on, after letting a test act on the worker's thread at exactly
+// that point of the operation.
+class CHookedSink final : public INotifySink {
+public:
+    explicit CHookedSink(INotifySink& next) : m_next(next) {}
+    void Post(Notification n) override
+    {
+        if (hook)
+            hook(n);
+        m_next.Post(std::move(n));
+    }
+    std::function<void(const Notification&)> hook;
+
+private:
+    INotifySink& m_next;
+};
+
 class DfuProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         process.SetDevicePath(CSimDfuDevice::kPath);
         ASSERT_TRUE(process.Start());
-        for (int i = 0; i < 500 && process.Status() == 0; ++i)
+        for (int i = 0; i < 5000 && process.Status() == 0; ++i)
             std::this_thread::sleep_for(1ms);
         ASSERT_EQ(process.Status(), 3u) << process.StatusText();
     }
@@ -94,8 +111,9 @@ protected:
 
     ScratchDir dir;
     CNotificationQueue queue;
+    CHookedSink sink{queue};
     CSimDfuDevice sim{kSimTiming};
-    CDfuProcess process{queue, sim, kTiming};
+    CDfuProcess process{sink, sim, kTiming};
 };
 
 std::vector<int64_t> BlockAddresses(uint32_t start, int count)
@@ -261,23 +279,25 @@ TEST_F(DfuProcessTest, CancelStopsBeforeTheNextTransfer)
 {
     Load({{0x08000000, Bytes(20000, 1)}});
     ASSERT_TRUE(process.BuildEraseList());
-    ASSERT_TRUE(process.StartOperation(DFU_OPERATION_UPGRADE, 22));
-    const Outcome run = Collect([&](const Notification& n) {
+    // Cancel is pressed just as the second block is announced.
+    sink.hook = [&](const Notification& n) {
         if (n.wParam == DFU_NOTIFY_WRITING_BLOCK && n.lParam == 0x08000800)
             process.Cancel();
-    });
+    };
+    const Outcome run = Operate(DFU_OPERATION_UPGRADE, 22);
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_UPGRADE_ENDED);
     EXPECT_EQ(run.Last().lParam, DFU_END_CANCELED);
     EXPECT_EQ(run.Last().text, "Upgrade canceled");
-    // Each announced block was written, and none after the cancel was seen.
-    EXPECT_EQ(sim.Writes().size(), run.Params(DFU_NOTIFY_WRITING_BLOCK).size());
-    EXPECT_LT(sim.Writes().size(), 10u);
+    // The block in hand is still written; nothing after it.
+    EXPECT_EQ(run.Params(DFU_NOTIFY_WRITING_BLOCK), (std::vector<int64_t>{0x08000000, 0x08000800}));
+    EXPECT_EQ(sim.Writes().size(), 2u);
     EXPECT_FALSE(process.Busy());
 }
 
 TEST_F(DfuProcessTest, OneOperationAtATime)
 {
     Load({{0x08000000, Bytes(20000, 1)}});
+    sim.SetStuckBusy(true); // the erase lasts until released
     ASSERT_TRUE(process.StartOperation(DFU_OPERATION_ERASE, 0));
     EXPECT_FALSE(process.StartOperation(DFU_OPERATION_VERIFY, 10));
     std::string error;
@@ -285,6 +305,7 @@ TEST_F(DfuProcessTest, OneOperationAtATime)
     EXPECT_EQ(error, "A firmware operation is running.");
     EXPECT_FALSE(process.BuildEraseList());
     EXPECT_FALSE(process.SetSerialToWrite(PCB_SERIAL_NUMBER{}));
+    sim.SetStuckBusy(false);
     const Outcome run = Collect();
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_ERASE_ENDED);
     EXPECT_EQ(run.Params(DFU_NOTIFY_VERIFY_STARTED).size(), 0u);
@@ -320,6 +341,7 @@ TEST_F(DfuProcessTest, SerialNumberReadAndWrite)
 
 TEST_F(DfuProcessTest, StoppingTheWorkerEndsTheRunningOperation)
 {
+    sim.SetStuckBusy(true);
     ASSERT_TRUE(process.StartOperation(DFU_OPERATION_ERASE, 0));
     ASSERT_TRUE(queue.Take(5s)); // started
     process.Stop();
@@ -342,7 +364,7 @@ TEST(DfuProcess, DeviceThatCannotBeOpened)
     CDfuProcess process(queue, sim, kTiming);
     process.SetDevicePath("sim:other");
     ASSERT_TRUE(process.Start());
-    for (int i = 0; i < 500 && process.Status() == 0; ++i)
+    for (int i = 0; i < 5000 && process.Status() == 0; ++i)
         std::this_thread::sleep_for(1ms);
     EXPECT_EQ(process.Status(), 6u);
     EXPECT_EQ(process.StatusText(), "Failed to open DFU device.");

@@ -181,4 +181,7 @@ TEST(SerialBootNotifyText, TextsOfEveryCode)
     EXPECT_EQ(SerialBootEndMessage(SERIAL_BOOT_ERASE_ENDED, SERIAL_BOOT_END_FINISHED, ""), "Erase finished");
     EXPECT_EQ(SerialBootEndMessage(SERIAL_BOOT_UPGRADE_ENDED, SERIAL_BOOT_END_FINISHED, ""), "Upgrade finished");
     EXPECT_EQ(SerialBootEndMessage(SERIAL_BOOT_VERIFY_ENDED, SERIAL_BOOT_END_FINISHED, ""), "Verify finished");
+    // The main board's own codes mean nothing here.
+    EXPECT_EQ(SerialBootProgressText(DFU_NOTIFY_WRITING_BLOCK, 0x08000000), "");
+    EXPECT_EQ(SerialBootEndMessage(DFU_NOTIFY_ERASE_ENDED, SERIAL_BOOT_END_FINISHED, ""), "");
 }

@@ -368,9 +368,7 @@ TEST(SerialBootProcess, StopDuringAnOperationEndsIt)
     const CardImages images;
     std::string error;
     ASSERT_TRUE(rig.boot.StartUpgrade(rig.dir.Write("release.dfu", images.File()), error));
-    while (auto n = rig.queue.Take(5000ms))
-        if (n->wParam == SERIAL_BOOT_WRITING_BLOCK)
-            break;
+    ASSERT_TRUE(rig.WaitFor(SERIAL_BOOT_WRITING_BLOCK));
     rig.boot.Stop();
     EXPECT_EQ(rig.boot.State(), CSerialBootProcess::LINK_CLOSED);
     EXPECT_FALSE(rig.boot.Identified());
@@ -388,9 +386,7 @@ TEST(SerialBootProcess, APortThatVanishesFailsTheOperationAndTheRestart)
     const CardImages images;
     std::string error;
     ASSERT_TRUE(rig.boot.StartUpgrade(rig.dir.Write("release.dfu", images.File()), error));
-    while (auto n = rig.queue.Take(5000ms))
-        if (n->wParam == SERIAL_BOOT_WRITING_BLOCK)
-            break;
+    ASSERT_TRUE(rig.WaitFor(SERIAL_BOOT_WRITING_BLOCK));
     rig.loader->Stop();
     const std::string end = EndMessage(rig.RunToEnd(5000ms));
     EXPECT_EQ(end.rfind("Upgrade failed: serial ", 0), 0u) << end;

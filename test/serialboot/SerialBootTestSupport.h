@@ -2,7 +2,9 @@
 // A card's boot loader on a pseudo-terminal with our boot-loader process on the other side,
 // and the notifications the process posts.
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +79,18 @@ struct BootRig {
                 break;
         }
         return seen;
+    }
+
+    // Takes notifications until one with `code` comes; false at an end code or after 5 s of none.
+    bool WaitFor(int64_t code)
+    {
+        while (auto n = queue.Take(5000ms)) {
+            if (n->wParam == code)
+                return true;
+            if (IsSerialBootEnd(n->wParam))
+                return false;
+        }
+        return false;
     }
 
     std::vector<uint8_t> Flash(uint32_t offset, std::size_t length)
