@@ -6,6 +6,7 @@
 
 #include "app/NotifySink.h"
 #include "app/ServiceLog.h"
+#include "clock/ClockCommands.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ CDevice::CDevice(INotifySink* mainFrame, CServiceLog& log) : m_mainFrame(mainFra
 {
     Reset();
 }
-
-void CDevice::SetClockHook(std::function<void(const DEVICE_CLOCK&)> hook) { m_clockHook = std::move(hook); }
 
 // ---------------------------------------------------------------- scheduler
 
@@ -207,9 +206,11 @@ void CDevice::OnRefused(uint8_t command, uint8_t errorCode)
     // A refused channel write is read back, so the image shows what the board really holds
     // instead of waiting for a change report that will never come.
     if (IsChannelCommand(command, CMD_WRITE_CHANNEL_SETTINGS))
-        MarkChannelRead(m_channelSettingsState[command - CMD_WRITE_CHANNEL_SETTINGS]);
+        m_channelSettingsState[command - CMD_WRITE_CHANNEL_SETTINGS].store(CHANNEL_READ_PENDING,
+                                                                           std::memory_order_release);
     else if (IsChannelCommand(command, CMD_WRITE_CHANNEL_CALIBRATION))
-        MarkChannelRead(m_channelCalibrationState[command - CMD_WRITE_CHANNEL_CALIBRATION]);
+        m_channelCalibrationState[command - CMD_WRITE_CHANNEL_CALIBRATION].store(CHANNEL_READ_PENDING,
+                                                                                 std::memory_order_release);
     else
         OnAcknowledge(command);
     const std::string_view text = ErrorCodeText(errorCode);
@@ -269,8 +270,7 @@ uint8_t CDevice::DecodeResponse(uint8_t type, std::span<const uint8_t> payload)
         DEVICE_CLOCK clock;
         if (!Store(&DeviceImage::clock, payload, &clock))
             return 0;
-        if (m_clockHook)
-            m_clockHook(clock);
+        m_timeZone.Apply(clock);
         Clear(CMD_READ_CLOCK);
         return CMD_READ_CLOCK;
     }
@@ -526,11 +526,7 @@ void CDevice::WriteChannelCalibration(int channel, const CHANNEL_CALIBRATION& re
 
 void CDevice::SetClockNow()
 {
-    using namespace std::chrono;
-    DEVICE_CLOCK clock{};
-    clock.m_time = duration_cast<seconds>(system_clock::now().time_since_epoch()).count() * 1000;
-    clock.m_setMode = CLOCK_SET_TIME;
-    Write(CMD_SET_CLOCK, clock);
+    Write(CMD_SET_CLOCK, ClockSetTimeRecord(PcClockNow()));
 }
 
 int CDevice::SetTestMode(uint32_t mode, const std::function<void(std::string_view)>& showMessage)

@@ -14,8 +14,10 @@
 #include <mutex>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "clock/TimeZone.h"
 #include "protocol/CommandSet.h"
 #include "protocol/Frame.h"
 #include "protocol/Records.h"
@@ -72,8 +74,10 @@ public:
     CDevice& operator=(const CDevice&) = delete;
 
     void SetNotifySink(INotifySink* mainFrame) { m_mainFrame.store(mainFrame, std::memory_order_release); }
-    // Called on the communication thread with every clock record the board sends.
-    void SetClockHook(std::function<void(const DEVICE_CLOCK&)> hook);
+    // The board's time zone, updated by every clock record it sends; what board times are
+    // shown in.
+    CTimeZone& TimeZone() { return m_timeZone; }
+    const CTimeZone& TimeZone() const { return m_timeZone; }
 
     // ---- scheduler (communication thread) ----
     OutgoingCommand GetNextCommand() const;
@@ -92,7 +96,9 @@ public:
     // CMD_SET_RELAYS takes the 9-byte system-relay form or the 4-byte relay-card form.
     // False when the size does not match the command.
     bool Write(uint8_t command, std::span<const uint8_t> record);
-    template <class T> bool Write(uint8_t command, const T& record)
+    template <class T>
+        requires std::is_trivially_copyable_v<T>
+    bool Write(uint8_t command, const T& record)
     {
         return Write(command, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&record), sizeof record));
     }
@@ -158,7 +164,7 @@ private:
 
     std::atomic<INotifySink*> m_mainFrame{nullptr};
     CServiceLog& m_log;
-    std::function<void(const DEVICE_CLOCK&)> m_clockHook;
+    CTimeZone m_timeZone;
 
     std::atomic<int32_t> m_identified{0};
     std::atomic<int32_t> m_serviceAccess{0};
