@@ -258,7 +258,7 @@ TEST(ModbusPoller, LinkInUseIsClosedBeforeAnotherOpensAndWhenThePollerGoes)
     poller->Open(TcpConfig(second.TcpPort()));
     ASSERT_TRUE(updates.WaitFor([&] { return second.OpenConnections() == 1; }));
     ASSERT_TRUE(updates.WaitFor([&] { return first.OpenConnections() == 0; }, 2s));
-    EXPECT_EQ(poller->State().m_opens, 2);
+    EXPECT_TRUE(updates.WaitFor([&] { return poller->State().m_opens == 2; }));
     poller.reset();
     const auto deadline = Clock::now() + 2s;
     while (second.OpenConnections() != 0 && Clock::now() < deadline)
