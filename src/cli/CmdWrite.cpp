@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/CliRecordTransfer.h"
+#include "config/ConfigRecordCheck.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ int Write(CCliArgs& args, const CliGlobals& globals)
     std::vector<uint8_t> record(ConfigFileKindAt(*kind).recordSize);
     if (auto error = LoadConfigFile(*input, *kind, record, ConfigFileCheck::WholeKind))
         return CliFail(CLI_FAILED, error->Describe());
+    // What the record's dialog would refuse, a file does not get past either.
+    if (auto problem = CheckConfigRecord(*kind, record))
+        return CliFail(CLI_FAILED, std::string(problem->label) + " (" + problem->key + "): " + problem->message);
     return StoreRecord(target, record);
 }
 
@@ -29,6 +33,7 @@ int Write(CCliArgs& args, const CliGlobals& globals)
 OLVANE_CLI_COMMAND("write",
                    "write RECORD -d DEV [--channel N] -i FILE\n"
                    "      loads a configuration file of the record's kind (main-configuration ...\n"
-                   "      channel-calibration, as `read -o` saves them), writes it to the board, waits\n"
-                   "      for the acknowledgement and checks the record the board sends back",
+                   "      channel-calibration, as `read -o` saves them), checks it as the record's dialog\n"
+                   "      would, writes it to the board, waits for the acknowledgement and checks the\n"
+                   "      record the board sends back",
                    Write);

@@ -142,9 +142,11 @@ TEST(CliBoardCommands, ReadToAFileAndWriteItBackChangesOnlyWhatTheFileChanged)
         std::vector<std::string> record;
         const char* key;
         const char* value;
+        const char* fixKey; // the simulated card's filter length 0 (256) is more than its dialog takes
+        const char* fixValue;
     } rows[] = {
-        {{"sensor-configuration"}, "m_warmupSeconds", "77"},
-        {{"channel-settings", "--channel", "3"}, "s_alarm0_s_setpoint", "4321"},
+        {{"sensor-configuration"}, "m_warmupSeconds", "77", "m_adcFilterLengthLelCurrentSense", "64"},
+        {{"channel-settings", "--channel", "3"}, "s_alarm0_s_setpoint", "4321", nullptr, nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.record[0]);
@@ -157,10 +159,12 @@ TEST(CliBoardCommands, ReadToAFileAndWriteItBackChangesOnlyWhatTheFileChanged)
         };
         ProcessResult r = withDevice({"read", "-o", saved});
         ASSERT_EQ(r.exitCode, 0) << r.err;
+        if (row.fixKey)
+            SetKey(saved, row.fixKey, row.fixValue);
         r = withDevice({"write", "-i", saved});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         ASSERT_EQ(withDevice({"read", "-o", again}).exitCode, 0);
-        EXPECT_EQ(FileText(again), FileText(saved)) << "writing what was read changes nothing";
+        EXPECT_EQ(FileText(again), FileText(saved)) << "the board holds the file's record";
 
         SetKey(saved, row.key, row.value);
         r = withDevice({"write", "-i", saved});
@@ -180,8 +184,16 @@ TEST(CliBoardCommands, WriteRefusesAFileOfAnotherKindAndReportsTheBoardsRefusal)
     EXPECT_EQ(Cli({"write", "sensor-configuration", "-d", "sim:sensor"}).exitCode, 2) << "no -i FILE";
     EXPECT_EQ(Cli({"write", "clock", "-d", "sim:sensor", "-i", channelFile}).exitCode, 2) << "no file kind";
 
+    // What the dialog would refuse is refused before anything is sent.
     const std::string configFile = TestFile("configuration.cfg");
     ASSERT_EQ(Cli({"read", "sensor-configuration", "-d", "sim:sensor", "-o", configFile}).exitCode, 0);
+    SetKey(configFile, "m_adcFilterLengthLelCurrentSense", "0");
+    r = Cli({"write", "sensor-configuration", "-d", "sim:sensor", "-i", configFile});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "olvane-cli: LEL Current Sense ADC Filter Length (m_adcFilterLengthLelCurrentSense): Enter an "
+                     "integer between 1 and 128.\n");
+
+    SetKey(configFile, "m_adcFilterLengthLelCurrentSense", "128");
     CSimProcess sim(OLVANE_SIM_PATH, {"--kind", "sensor", "--fault", "error:5@cmd=28"});
     r = Cli({"write", "sensor-configuration", "-d", sim.Device(), "-i", configFile});
     EXPECT_EQ(r.exitCode, 1);
