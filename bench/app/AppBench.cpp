@@ -27,6 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/CommandRules.h"
 #include "app/MainFrame.h"
 #include "app/QelOlvaneApp.h"
 #include "links/FixedDeviceList.h"
@@ -129,7 +130,8 @@ int RunChild(int argc, char** argv)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!probe.Seen())
             return;
-        const bool connected = app.MainFrame()->Layout() == DEVICE_TYPE_MAIN;
+        const CommandState state = app.MainFrame()->CurrentCommandState();
+        const bool connected = state.identified && state.layout == DEVICE_TYPE_MAIN;
         if (connected && !reported) {
             std::printf("connected %.1f\n", static_cast<double>(MonotonicNs() - startNs) / 1e6);
             std::fflush(stdout);
@@ -244,6 +246,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "olvane-sim did not start\n");
         return 1;
     }
+    const std::string device = "unix:" + sim.Device();
     std::printf("bench_app: %d rounds, platform %s\n", kRounds,
                 std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "default");
 
@@ -252,7 +255,7 @@ int main(int argc, char** argv)
         ChildProcess b = Spawn(argv[0], {"bare", std::to_string(MonotonicNs())});
         bare.push_back(Expect(b, "shown"));
         Reap(b);
-        ChildProcess o = Spawn(argv[0], {"olvane", std::to_string(MonotonicNs()), sim.Device()});
+        ChildProcess o = Spawn(argv[0], {"olvane", std::to_string(MonotonicNs()), device});
         olvane.push_back(Expect(o, "shown"));
         connected.push_back(Expect(o, "connected"));
         Reap(o);
@@ -268,7 +271,7 @@ int main(int argc, char** argv)
     Print("connected", connected);
     std::printf("  ratio olvane / bare (medians): %.2f\n", Median(olvane) / Median(bare));
 
-    ChildProcess stay = Spawn(argv[0], {"olvane", std::to_string(MonotonicNs()), sim.Device(),
+    ChildProcess stay = Spawn(argv[0], {"olvane", std::to_string(MonotonicNs()), device,
                                  std::to_string(kConnectedSeconds)});
     if (Expect(stay, "connected") < 0) {
         std::fprintf(stderr, "the program did not connect\n");
