@@ -107,6 +107,17 @@ CDlgModbusView::CDlgModbusView(MODBUS_VIEW_CONTEXT context, QWidget* parent)
 
     for (int c = 0; c < kModbusChannels; ++c)
         SetCell(m_channels, c, 0, ModbusChannelLabel(c), false);
+    // The lists are for reading: no cell carries a focus frame, and all 32 rows show where
+    // the screen is tall enough.
+    m_system->setFocusPolicy(Qt::NoFocus);
+    m_channels->setFocusPolicy(Qt::NoFocus);
+    close->setDefault(true);
+    close->setFocus();
+    const int minimumHeight = m_channels->minimumHeight();
+    m_channels->setMinimumHeight(m_channels->horizontalHeader()->sizeHint().height() +
+                                 kModbusChannels * m_channels->rowHeight(0) + 2 * m_channels->frameWidth());
+    resize(sizeHint());
+    m_channels->setMinimumHeight(minimumHeight);
 
     // The worker reports from its own thread; one queued refresh at a time is enough, as each
     // refresh copies the latest state.

@@ -120,7 +120,6 @@ int main(int argc, char** argv)
         const MODBUS_VIEW_CONTEXT context = MakeModbusViewContext(poller, home.path() + "/data/", app.Simulator());
         CDlgModbusView view(context, frame);
         view.show();
-        view.resize(view.sizeHint().width(), 760);
         Settle(1500);
         if (!Grab(&view, QDir(out).filePath(QString("modbus-view%1.png").arg(suffix))))
             ++failures;
