@@ -61,15 +61,6 @@ int CountRequests(const CModbusSlave& slave)
     return n;
 }
 
-template <class T> void WhenOpen(std::function<void(T&)> drive)
-{
-    QTimer::singleShot(0, [drive] {
-        T* dialog = nullptr;
-        if (WaitFor([&] { return (dialog = qobject_cast<T*>(QApplication::activeModalWidget())) != nullptr; }))
-            drive(*dialog);
-    });
-}
-
 } // namespace
 
 class ModbusViewTest : public QObject {
