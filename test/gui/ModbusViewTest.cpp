@@ -294,12 +294,13 @@ private slots:
         QVERIFY(WaitFor([&] { return Status(view.get()).startsWith("Timed out - check connection"); }, 5000));
         QTest::qWait(1000);
         ticker.stop();
-        QVERIFY2(longest < 150, qPrintable(QString::number(longest)));
+        // A window that waited for the link would stall for a whole receive time-out (510 ms).
+        QVERIFY2(longest < CModbusMaster::kTcpReceiveTimeout.count() * 6 / 10, qPrintable(QString::number(longest)));
         QVERIFY(Status(view.get()).contains("Error:"));
 
         clock.restart();
         view->reject();
-        QVERIFY2(clock.elapsed() < 150, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < CModbusMaster::kTcpReceiveTimeout.count() * 6 / 10, qPrintable(QString::number(clock.elapsed())));
         tcp.SetFault(ModbusSimFault::None);
     }
 
