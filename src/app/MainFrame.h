@@ -14,10 +14,13 @@
 class CAppSettings;
 class CCaptionBar;
 class CCommandTable;
+class CDfuProcess;
+class CFirmwareCommands;
 class CHardwarePoller;
 class COutputWnd;
 class CPaneDock;
 class CRibbonBar;
+class CSerialBootProcess;
 class QComboBox;
 class QMdiArea;
 class QTimer;
@@ -33,6 +36,9 @@ struct MainFrameContext {
     // Stops the poller within a bounded time; false when it did not stop.
     std::function<bool()> stopPoller;
     std::function<void()> showAbout;
+    // The boot-loader processes the poller runs in its DFU and serial boot-loader modes.
+    CDfuProcess* dfu = nullptr;
+    CSerialBootProcess* serialBoot = nullptr;
 };
 
 class CMainFrame final : public QMainWindow {
@@ -61,6 +67,7 @@ public:
     int64_t ConnectionImage() const { return m_connectionImage; }
     CommandState CurrentCommandState() const;
     CCommandTable* Commands() const { return m_commands; }
+    CFirmwareCommands* Firmware() const { return m_firmware; }
     CRibbonBar* Ribbon() const { return m_ribbon; }
     CCaptionBar* CaptionBar() const { return m_caption; }
     COutputWnd* LogPane() const { return m_log; }
@@ -110,6 +117,7 @@ private:
     MainFrameContext m_context;
     Prompt m_prompt;
     CCommandTable* m_commands;
+    CFirmwareCommands* m_firmware = nullptr;
     CRibbonBar* m_ribbon = nullptr;
     CCaptionBar* m_caption = nullptr;
     QMdiArea* m_mdi = nullptr;

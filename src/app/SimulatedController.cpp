@@ -2,6 +2,8 @@
 
 #include "links/FixedDeviceList.h"
 #include "sim/SimulatedBoard.h"
+#include "sim/bootloader/SimulatedBootLoader.h"
+#include "sim/dfu/SimDfuDevice.h"
 
 namespace {
 
@@ -13,7 +15,7 @@ std::string KernelName(const std::string& node)
 
 } // namespace
 
-CSimulatedController::CSimulatedController() = default;
+CSimulatedController::CSimulatedController() : m_dfu(std::make_unique<CSimDfuDevice>()) {}
 
 CSimulatedController::~CSimulatedController() { Stop(); }
 
@@ -24,7 +26,12 @@ bool CSimulatedController::Start(std::string& error)
         m_relay = CSimulatedBoard::Start({.kind = BoardKind::Relay}, error);
     if (m_relay)
         m_sensor = CSimulatedBoard::Start({.kind = BoardKind::Sensor}, error);
-    if (!m_sensor) {
+    std::string node;
+    if (m_sensor)
+        m_relayBootLoader = StartSimulatedBootLoader(0x444, node, error);
+    if (m_relayBootLoader)
+        m_sensorBootLoader = StartSimulatedBootLoader(0x448, node, error);
+    if (!m_sensorBootLoader) {
         Stop();
         return false;
     }
@@ -33,6 +40,8 @@ bool CSimulatedController::Start(std::string& error)
 
 void CSimulatedController::Stop()
 {
+    for (auto* loader : {&m_sensorBootLoader, &m_relayBootLoader})
+        loader->reset();
     for (auto* board : {&m_sensor, &m_relay, &m_main})
         if (*board) {
             (*board)->Stop();
@@ -59,12 +68,38 @@ DeviceLists CSimulatedController::Entries() const
         lists.com.push_back({"Simulated relay card (" + KernelName(m_relay->DevicePath()) + ")", m_relay->DevicePath()});
     if (m_sensor)
         lists.com.push_back({"Simulated sensor card (" + KernelName(m_sensor->DevicePath()) + ")", m_sensor->DevicePath()});
+    if (m_relayBootLoader)
+        lists.com.push_back({"Boot loader of the simulated relay card (" + KernelName(m_relayBootLoader->DevicePath()) + ")",
+                             m_relayBootLoader->DevicePath()});
+    if (m_sensorBootLoader)
+        lists.com.push_back({"Boot loader of the simulated sensor card (" + KernelName(m_sensorBootLoader->DevicePath()) + ")",
+                             m_sensorBootLoader->DevicePath()});
+    if (m_dfuPlugged)
+        lists.dfu.push_back({"Boot loader of the simulated main board", kDfuNode});
     return lists;
 }
 
 std::unique_ptr<IDeviceEnumerator> CSimulatedController::CreateDiscovery() const
 {
-    return std::make_unique<CFixedDeviceList>(Entries());
+    auto discovery = std::make_unique<CFixedDeviceList>(Entries());
+    m_discovery = discovery.get();
+    return discovery;
+}
+
+void CSimulatedController::PlugDfuBootLoader(bool plugged)
+{
+    m_dfuPlugged = plugged;
+    if (m_discovery)
+        m_discovery->Set(Entries());
+}
+
+CSimulatedBootLoader* CSimulatedController::CardBootLoader(BoardKind kind) const
+{
+    switch (kind) {
+    case BoardKind::Relay: return m_relayBootLoader.get();
+    case BoardKind::Sensor: return m_sensorBootLoader.get();
+    default: return nullptr;
+    }
 }
 
 HidTransportFactory CSimulatedController::TransportFactory()
