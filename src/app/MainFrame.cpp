@@ -601,7 +601,11 @@ void CMainFrame::StartBootLoader()
         Ask(QMessageBox::Information, kResetText, QMessageBox::Ok);
         break;
     case MODE_SERIAL_BOOTLOADER: Ask(QMessageBox::Information, kResetText, QMessageBox::Ok); break;
-    case MODE_HID_DEVICE: Ask(QMessageBox::Information, kBootText, QMessageBox::Ok); break;
+    case MODE_HID_DEVICE:
+        Ask(QMessageBox::Information, kBootText, QMessageBox::Ok);
+        if (m_context.mainBoardBootLoaderStarted)
+            m_context.mainBoardBootLoaderStarted();
+        break;
     default: Ask(QMessageBox::Information, tr("No device connected.") + "\n\n" + kBootText, QMessageBox::Ok); break;
     }
 }

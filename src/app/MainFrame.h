@@ -39,6 +39,9 @@ struct MainFrameContext {
     // The boot-loader processes the poller runs in its DFU and serial boot-loader modes.
     CDfuProcess* dfu = nullptr;
     CSerialBootProcess* serialBoot = nullptr;
+    // Called once the user has been told to restart the main board into its boot loader (the
+    // simulated controller then offers its DFU boot loader).
+    std::function<void()> mainBoardBootLoaderStarted;
 };
 
 class CMainFrame final : public QMainWindow {

@@ -110,6 +110,8 @@ bool CQelOlvaneApp::InitInstance()
     MainFrameContext context;
     context.dfu = &dfu->Process();
     context.serialBoot = &serialBoot->Process();
+    if (m_simulator)
+        context.mainBoardBootLoaderStarted = [simulator = m_simulator.get()] { simulator->PlugDfuBootLoader(true); };
     m_poller->SetDfuConnection(std::move(dfu));
     m_poller->SetBootLoaderConnection(std::move(serialBoot));
     context.poller = m_poller.get();

@@ -20,6 +20,7 @@ CDlgSetSerialNumber::CDlgSetSerialNumber(bool blank, const PCB_SERIAL_NUMBER& re
     m_serial = new QLineEdit(this);
     m_serial->setObjectName("serialNumber");
     m_serial->setMaxLength(kMaxSerialLength);
+    m_serial->setMinimumWidth(m_serial->fontMetrics().horizontalAdvance(QString(kMaxSerialLength, 'W')));
     m_date = new QDateEdit(QDate::currentDate(), this);
     m_date->setObjectName("manufactureDate");
     m_date->setCalendarPopup(true);

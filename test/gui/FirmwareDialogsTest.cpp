@@ -312,6 +312,7 @@ private slots:
         CMainFrame& frame = *app.MainFrame();
         CHardwarePoller& poller = *app.Poller();
         CSimulatedController& sim = *app.Simulator();
+        QVERIFY(EntryStartingWith(poller, "Boot loader of the simulated main board").empty());
         ScriptedMessages user;
         frame.Firmware()->SetPrompts(user.Prompts());
         ScratchDir dir;
@@ -322,7 +323,14 @@ private slots:
 
         // The main board's DFU boot loader, with a memory of odd sector sizes besides the flash.
         sim.DfuDevice().AddMemory("@Test Memory /0x60000000/01*1025 g,01*1024Kg,01*1025Ka");
-        sim.PlugDfuBootLoader(true);
+        QStringList frameMessages;
+        frame.SetPrompt([&](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+            frameMessages.append(text);
+            return QMessageBox::Ok;
+        });
+        // The simulated board restarted with BOOT0 held offers its boot loader.
+        frame.OnCommand(ID_BUTTON_BOOTLOADER_START);
+        QCOMPARE(frameMessages, QStringList({"Power down Olvane. Press and hold BOOT0 button while powering up Olvane."}));
         QVERIFY(WaitFor([&] { return !EntryStartingWith(poller, "Boot loader of the simulated main board").empty(); }));
         poller.SelectPort("Boot loader of the simulated main board");
         QVERIFY(WaitFor([&] { return frame.ConnectionImage() == CONNECTION_BOOTLOADER_COMMUNICATING; }));
@@ -371,6 +379,16 @@ private slots:
             dialog.accept();
             return dialog.result();
         };
+        // A write the board refuses is reported as failed, never as done.
+        sim.DfuDevice().SetWriteProtected(0x080E0000, true);
+        frame.OnCommand(ID_BUTTON_SET_SERIAL_NUMBER);
+        QVERIFY(WaitFor([&] { return !user.shown.isEmpty(); }));
+        QCOMPARE(user.shown.size(), 1);
+        QVERIFY2(user.shown.front().startsWith("Write PCB serial number failed: "), qPrintable(user.shown.front()));
+        QVERIFY(sim.DfuDevice().ReadFlash(0x080E0000, 20) == std::vector<uint8_t>(20, 0xFF));
+        sim.DfuDevice().SetWriteProtected(0x080E0000, false);
+
+        user.shown.clear();
         frame.OnCommand(ID_BUTTON_SET_SERIAL_NUMBER);
         QVERIFY(WaitFor([&] { return !user.shown.isEmpty(); }));
         QCOMPARE(user.shown, QStringList({"Write PCB serial number finished"}));
