@@ -412,11 +412,19 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(sim.DfuDevice().Writes().size(), writes);
 
-        // A relay card's boot loader: the poller serves its port with the serial boot loader.
+        // A relay card's boot loader: the poller serves its port with the serial boot loader. An
+        // upgrade still running on the DFU boot loader ends failed, and the user is told.
+        user.shown.clear();
+        user.file = QString::fromStdString(dir.Write("long.dfu", File({{.elements = {{0x08000000, Bytes(40000, 2)}}}})));
+        frame.OnCommand(ID_BUTTON_FIRMWARE_DOWNLOAD);
+        QVERIFY(WaitFor([&] { return frame.Firmware()->ProgressDialog()->isVisible(); }));
         const std::string card = EntryStartingWith(poller, "Boot loader of the simulated relay card");
         QVERIFY(!card.empty());
         poller.SetBootLoaderWanted(true);
         poller.SelectPort(card);
+        QVERIFY(WaitFor([&] { return !user.shown.isEmpty(); }));
+        QCOMPARE(user.shown, QStringList({"Upgrade failed: DFU connection closed."}));
+        QVERIFY(!frame.Firmware()->ProgressDialog()->isVisible());
         QVERIFY(WaitFor([&] { return poller.Mode() == MODE_SERIAL_BOOTLOADER && frame.Firmware()->SerialBoot()->Identified(); }));
         QCOMPARE(FirmwareCommandsEnabled(frame), QList<bool>({true, true, true, false, false, false, true}));
 
