@@ -64,11 +64,11 @@ constexpr CommandInfo kCommands[] = {
     // firmware
     {ID_BUTTON_BOOTLOADER_START, "Start Boot Loader", "Start Boot\nLoader", "Switch the board to its boot loader for a firmware update.", I::BootLoaderStart, true, false},
     {ID_BUTTON_FIRMWARE_START, "Start Firmware", "Start\nFirmware", "Leave the boot loader and start the board's firmware.", I::FirmwareStart, true, false},
-    {ID_BUTTON_FIRMWARE_DOWNLOAD, "Upgrade Firmware...", "Upgrade\nFirmware...", "Write a firmware file to the board.", I::FirmwareUpgrade, false, false},
-    {ID_BUTTON_FIRMWARE_ERASE, "Erase Firmware...", "Erase\nFirmware...", "Erase the board's firmware.", I::FirmwareErase, false, false},
-    {ID_BUTTON_FIRMWARE_READ, "Verify Firmware...", "Verify\nFirmware...", "Compare the board's firmware with a file.", I::FirmwareVerify, false, false},
-    {ID_BUTTON_DFU_DEVICE_MAP, "Device Map...", "Device\nMap...", "Show the memories and sectors of the boot loader.", I::DeviceMap, false, false},
-    {ID_BUTTON_SET_SERIAL_NUMBER, "Serial Number...", "Serial\nNumber...", "Write the PCB serial number.", I::SerialNumber, false, false},
+    {ID_BUTTON_FIRMWARE_DOWNLOAD, "Upgrade Firmware...", "Upgrade\nFirmware...", "Write a firmware file to the board.", I::FirmwareUpgrade, true, false},
+    {ID_BUTTON_FIRMWARE_ERASE, "Erase Firmware...", "Erase\nFirmware...", "Erase the board's firmware.", I::FirmwareErase, true, false},
+    {ID_BUTTON_FIRMWARE_READ, "Verify Firmware...", "Verify\nFirmware...", "Compare the board's firmware with a file.", I::FirmwareVerify, true, false},
+    {ID_BUTTON_DFU_DEVICE_MAP, "Device Map...", "Device\nMap...", "Show the memories and sectors of the boot loader.", I::DeviceMap, true, false},
+    {ID_BUTTON_SET_SERIAL_NUMBER, "Serial Number...", "Serial\nNumber...", "Write the PCB serial number.", I::SerialNumber, true, false},
     // view
     {ID_VIEW_DEVICE_STATUS, "Device Status", "Device Status", "Show or hide the status pane of the board.", I::StatusPane, true, true},
     {ID_VIEW_INPUTS_OUTPUTS, "Inputs and Outputs", "Inputs and Outputs", "Show or hide the inputs and outputs pane of the board.", I::InputsOutputsPane, true, true},

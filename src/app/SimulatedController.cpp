@@ -5,6 +5,8 @@
 #include "sim/SimulatedBoard.h"
 #include "sim/modbus/MainBoardModbusSource.h"
 #include "sim/modbus/ModbusSlave.h"
+#include "sim/bootloader/SimulatedBootLoader.h"
+#include "sim/dfu/SimDfuDevice.h"
 
 namespace {
 
@@ -16,7 +18,7 @@ std::string KernelName(const std::string& node)
 
 } // namespace
 
-CSimulatedController::CSimulatedController() = default;
+CSimulatedController::CSimulatedController() : m_dfu(std::make_unique<CSimDfuDevice>()) {}
 
 CSimulatedController::~CSimulatedController() { Stop(); }
 
@@ -29,7 +31,12 @@ bool CSimulatedController::Start(std::string& error)
         m_sensor = CSimulatedBoard::Start({.kind = BoardKind::Sensor}, error);
     if (m_sensor && !StartModbus())
         error = "the Modbus slave could not be started";
-    if (!m_sensor || !m_modbusRtu) {
+    std::string node;
+    if (m_modbusRtu)
+        m_relayBootLoader = StartSimulatedBootLoader(0x444, node, error);
+    if (m_relayBootLoader)
+        m_sensorBootLoader = StartSimulatedBootLoader(0x448, node, error);
+    if (!m_sensorBootLoader) {
         Stop();
         return false;
     }
@@ -54,6 +61,8 @@ void CSimulatedController::Stop()
     m_modbusRtu.reset();
     m_modbusTcp.reset();
     m_modbusSource.reset();
+    for (auto* loader : {&m_sensorBootLoader, &m_relayBootLoader})
+        loader->reset();
     for (auto* board : {&m_sensor, &m_relay, &m_main})
         if (*board) {
             (*board)->Stop();
@@ -80,6 +89,14 @@ DeviceLists CSimulatedController::Entries() const
         lists.com.push_back({"Simulated relay card (" + KernelName(m_relay->DevicePath()) + ")", m_relay->DevicePath()});
     if (m_sensor)
         lists.com.push_back({"Simulated sensor card (" + KernelName(m_sensor->DevicePath()) + ")", m_sensor->DevicePath()});
+    if (m_relayBootLoader)
+        lists.com.push_back({"Boot loader of the simulated relay card (" + KernelName(m_relayBootLoader->DevicePath()) + ")",
+                             m_relayBootLoader->DevicePath()});
+    if (m_sensorBootLoader)
+        lists.com.push_back({"Boot loader of the simulated sensor card (" + KernelName(m_sensorBootLoader->DevicePath()) + ")",
+                             m_sensorBootLoader->DevicePath()});
+    if (m_dfuPlugged)
+        lists.dfu.push_back({"Boot loader of the simulated main board", kDfuNode});
     return lists;
 }
 
@@ -92,7 +109,25 @@ DeviceListEntry CSimulatedController::ModbusRtuEntry() const
 
 std::unique_ptr<IDeviceEnumerator> CSimulatedController::CreateDiscovery() const
 {
-    return std::make_unique<CFixedDeviceList>(Entries());
+    auto discovery = std::make_unique<CFixedDeviceList>(Entries());
+    m_discovery = discovery.get();
+    return discovery;
+}
+
+void CSimulatedController::PlugDfuBootLoader(bool plugged)
+{
+    m_dfuPlugged = plugged;
+    if (m_discovery)
+        m_discovery->Set(Entries());
+}
+
+CSimulatedBootLoader* CSimulatedController::CardBootLoader(BoardKind kind) const
+{
+    switch (kind) {
+    case BoardKind::Relay: return m_relayBootLoader.get();
+    case BoardKind::Sensor: return m_sensorBootLoader.get();
+    default: return nullptr;
+    }
 }
 
 HidTransportFactory CSimulatedController::TransportFactory()

@@ -13,11 +13,15 @@
 
 class CMainBoardModbusSource;
 class CModbusSlave;
+class CFixedDeviceList;
+class CSimDfuDevice;
 class CSimulatedBoard;
+class CSimulatedBootLoader;
 
 class CSimulatedController {
 public:
     static constexpr const char* kMainBoardNode = "sim:main";
+    static constexpr const char* kDfuNode = "sim:dfu";
 
     CSimulatedController();
     ~CSimulatedController();
@@ -43,6 +47,16 @@ public:
     // HID transports for the poller: the simulated main board, else the real device node.
     HidTransportFactory TransportFactory();
 
+    // The main board's DFU boot loader, as the board shows it after a start with BOOT0 held.
+    CSimDfuDevice& DfuDevice() const { return *m_dfu; }
+    // Offers the DFU boot loader in the device list ("Boot loader of the simulated main board")
+    // or takes it away again, as plugging it in and out would.
+    void PlugDfuBootLoader(bool plugged);
+    // The cards' ROM boot loaders, each on a port of its own ("Boot loader of the simulated
+    // relay card (pts/N)"), served by the serial boot loader after "Start Boot Loader". No boot
+    // loader's name begins with a board's.
+    CSimulatedBootLoader* CardBootLoader(BoardKind kind) const;
+
 private:
     bool StartModbus();
 
@@ -52,4 +66,9 @@ private:
     std::unique_ptr<CMainBoardModbusSource> m_modbusSource;
     std::unique_ptr<CModbusSlave> m_modbusTcp;
     std::unique_ptr<CModbusSlave> m_modbusRtu;
+    std::unique_ptr<CSimDfuDevice> m_dfu;
+    bool m_dfuPlugged = false;
+    std::unique_ptr<CSimulatedBootLoader> m_relayBootLoader;
+    std::unique_ptr<CSimulatedBootLoader> m_sensorBootLoader;
+    mutable CFixedDeviceList* m_discovery = nullptr; // owned by the poller, which outlives no board
 };
