@@ -331,8 +331,9 @@ private slots:
         QCOMPARE(type->itemText(1), QString("Modbus TCP/IP"));
         QCOMPARE(type->currentIndex(), 0);
         QVERIFY(port->isEnabled());
-        // Discovery's ports (the simulated cards) and the simulator's slave, chosen by default.
-        QCOMPARE(port->count(), 3);
+        // Discovery's ports (the simulated cards and their boot loaders) and the simulator's
+        // slave, chosen by default.
+        QCOMPARE(port->count(), static_cast<int>(Simulator().Entries().com.size()) + 1);
         QVERIFY(port->currentText().startsWith("Simulated Modbus slave (pts/"));
         QCOMPARE(port->currentData().toString().toStdString(), Simulator().ModbusRtuSlave()->RtuPath());
         // The factory board's slave port: 19200 baud, even parity, address 1.
