@@ -128,7 +128,8 @@ void CSimDfuServer::DropHost()
 {
     if (m_host < 0)
         return;
+    // The device is closed before the host can see its connection end.
+    m_device.Close();
     ::close(m_host);
     m_host = -1;
-    m_device.Close();
 }

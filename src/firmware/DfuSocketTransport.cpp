@@ -161,13 +161,22 @@ int CDfuSocketTransport::Exchange(const DfuSocketRequest& request, std::span<uin
     if (m_fd < 0)
         return Fail(what, "No such device");
     const std::vector<uint8_t> datagram = EncodeDfuSocketRequest(request);
-    if (::send(m_fd, datagram.data(), datagram.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(datagram.size()))
-        return Fail(what, std::strerror(errno));
+    int timeoutMs = kReplyTimeoutMs;
+    if (::send(m_fd, datagram.data(), datagram.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(datagram.size())) {
+        if (errno != EPIPE && errno != ECONNRESET)
+            return Fail(what, std::strerror(errno));
+        // The peer has closed: a refusal it sent before leaving may still be waiting.
+        timeoutMs = 0;
+    }
     pollfd p{m_fd, POLLIN, 0};
     int r;
     do
-        r = ::poll(&p, 1, kReplyTimeoutMs);
+        r = ::poll(&p, 1, timeoutMs);
     while (r < 0 && errno == EINTR);
+    if (r == 0 && timeoutMs == 0) {
+        Close();
+        return Fail(what, std::strerror(ENODEV));
+    }
     if (r == 0)
         return Fail(what, std::strerror(ETIMEDOUT));
     std::vector<uint8_t> buffer(kMaxReply + 1);
