@@ -112,6 +112,11 @@ FlashOutcome RunDfuFlash(const FlashRequest& request, CFlashProgress& progress)
          .endMessage = [](const Notification& n) { return n.text; },
          .finished = DFU_END_FINISHED});
     process.Stop();
+    // A failed request ends the operation without a detail of its own; the device's own
+    // reason is what a technician needs to see next to it.
+    if (outcome.exitCode != CLI_OK && process.FailureDetail().empty() && outcome.endMessage.ends_with(": ") &&
+        !transport->LastError().empty())
+        outcome.error = "the device: " + transport->LastError();
     return outcome;
 }
 
