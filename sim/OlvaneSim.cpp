@@ -78,17 +78,15 @@ int ServeDfu(const std::vector<std::string_view>& args)
     std::string socketPath;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
+        if (a != "--kind" && a != "--socket" && a != "--fault")
+            return Usage("option " + std::string(a) + " is not for --kind dfu");
         if (i + 1 >= args.size())
             return Usage("option " + std::string(a) + " needs a value");
         const std::string_view v = args[++i];
         std::string error;
-        if (a == "--kind")
-            continue;
         if (a == "--socket")
             socketPath = v;
-        else if (a != "--fault")
-            return Usage("option " + std::string(a) + " is not for --kind dfu");
-        else if (!ApplySimDfuFault(v, device, error))
+        else if (a == "--fault" && !ApplySimDfuFault(v, device, error))
             return Usage(error);
     }
     if (socketPath.empty())

@@ -157,3 +157,19 @@ TEST(DfuFlashCli, ListOffersTheSimulatedBootLoader)
               std::string::npos)
         << run.out;
 }
+
+TEST(DfuFlashCli, OlvaneSimRefusesWhatTheBootLoaderCannotDo)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"--fault bogus", "olvane-sim: unknown DFU fault 'bogus'\n"},
+        {"--fault write-protect:08004000", "olvane-sim: unknown DFU fault 'write-protect:08004000'\n"},
+        {"--fault unplug@requests=x", "olvane-sim: unknown DFU fault 'unplug@requests=x'\n"},
+        {"--clock-unset", "olvane-sim: option --clock-unset is not for --kind dfu\n"},
+        {"--socket", "olvane-sim: option --socket needs a value\n"},
+    };
+    for (const auto& [arguments, first] : cases) {
+        const ToolResult r = RunTool(std::string(OLVANE_SIM_PATH) + " --kind dfu " + arguments + " 2>&1");
+        EXPECT_EQ(r.exitCode, 2) << arguments;
+        EXPECT_EQ(r.output.substr(0, r.output.find('\n') + 1), first) << arguments;
+    }
+}
