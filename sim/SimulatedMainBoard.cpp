@@ -9,25 +9,13 @@
 #include <utility>
 
 #include "links/SeqPacketSocket.h"
+#include "protocol/Frame.h"
 
 namespace {
 
 constexpr uint8_t kStatusReportId = 1;
 
 } // namespace
-
-uint8_t CSimulatedMainBoard::ReportIdForLength(std::size_t length)
-{
-    if (length == 0)
-        return 2;
-    if (length <= 12)
-        return 3;
-    if (length <= 60)
-        return 4;
-    if (length <= 120)
-        return 5;
-    return 6;
-}
 
 class CSimulatedMainBoard::CDoor {
 public:
@@ -232,7 +220,7 @@ bool CSimulatedMainBoard::OnReport(std::span<const uint8_t> report, TimePoint no
     std::span<const uint8_t> payload;
     if (!size)
         refuse = BOARD_ERROR_INVALID_COMMAND;
-    else if (report[0] != ReportIdForLength(*size) || report.size() < 2u + *size)
+    else if (report[0] != HidReportIdForLength(*size) || report.size() < 2u + *size)
         refuse = BOARD_ERROR_INVALID_LENGTH;
     else
         payload = report.subspan(2, *size);
@@ -247,7 +235,7 @@ std::vector<uint8_t> CSimulatedMainBoard::EncodeAnswer(const BoardAnswer& answer
 {
     const std::size_t length = Declaration().inputReportLength;
     std::vector<uint8_t> report(std::max<std::size_t>(length, 2), 0);
-    report[0] = ReportIdForLength(answer.record.size());
+    report[0] = HidReportIdForLength(answer.record.size());
     report[1] = faults.wrongType.value_or(answer.type);
     std::copy_n(answer.record.begin(), std::min(answer.record.size(), report.size() - 2), report.begin() + 2);
     if (faults.shortLength)

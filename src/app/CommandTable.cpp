@@ -60,7 +60,7 @@ constexpr CommandInfo kCommands[] = {
     {ID_BUTTON_LEL_CURRENT, "LEL Current...", "LEL Current...", "Control the LEL sensor current of a sensor card.", I::LelCurrent, false, false},
     {ID_BUTTON_LCD_TEST_SCREEN, "Test Screen", "Test Screen", "Show or hide the LCD test screen of the main board.", I::TestScreen, false, true},
     {ID_BUTTON_SAVE_LOGS_TO_FLASH_DRIVE, "Save Logs...", "Save Logs...", "Save the board's logs to a USB flash drive.", I::SaveLogs, false, false},
-    {ID_VIEW_MODBUS_OUTPUT, "View Modbus Output", "Modbus\nOutput", "Watch the registers the controller offers over Modbus.", I::ModbusView, false, false},
+    {ID_VIEW_MODBUS_OUTPUT, "View Modbus Output", "Modbus\nOutput", "Watch the registers the controller offers over Modbus.", I::ModbusView, true, false},
     // firmware
     {ID_BUTTON_BOOTLOADER_START, "Start Boot Loader", "Start Boot\nLoader", "Switch the board to its boot loader for a firmware update.", I::BootLoaderStart, true, false},
     {ID_BUTTON_FIRMWARE_START, "Start Firmware", "Start\nFirmware", "Leave the boot loader and start the board's firmware.", I::FirmwareStart, true, false},

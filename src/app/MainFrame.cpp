@@ -29,6 +29,7 @@
 #include "app/RibbonGroup.h"
 #include "app/ServiceLog.h"
 #include "clock/DlgSetDateTime.h"
+#include "modbus/DlgModbusView.h"
 #include "links/HardwarePoller.h"
 #include "panes/PaneDock.h"
 #include "panes/PaneSummary.h"
@@ -514,6 +515,11 @@ void CMainFrame::OnCommand(int id)
     case ID_BUTTON_POWER_DOWN: device->SendDeviceAction(DEVICE_ACTION_POWER_DOWN); break;
     case ID_BUTTON_SET_DATE_TIME: {
         CDlgSetDateTime dialog(*device, m_context.dataFolder, this);
+        dialog.exec();
+        break;
+    }
+    case ID_VIEW_MODBUS_OUTPUT: {
+        CDlgModbusView dialog(MakeModbusViewContext(m_context.poller, m_context.dataFolder, m_context.simulator), this);
         dialog.exec();
         break;
     }

@@ -18,6 +18,7 @@ class CHardwarePoller;
 class COutputWnd;
 class CPaneDock;
 class CRibbonBar;
+class CSimulatedController;
 class QComboBox;
 class QMdiArea;
 class QTimer;
@@ -33,6 +34,8 @@ struct MainFrameContext {
     // Stops the poller within a bounded time; false when it did not stop.
     std::function<bool()> stopPoller;
     std::function<void()> showAbout;
+    // olvane --simulate: the simulated controller (its Modbus slave), else null.
+    const CSimulatedController* simulator = nullptr;
 };
 
 class CMainFrame final : public QMainWindow {

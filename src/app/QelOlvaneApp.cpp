@@ -106,6 +106,7 @@ bool CQelOlvaneApp::InitInstance()
     context.dataFolder = QString::fromStdString(m_folders.DataFolder());
     context.stopPoller = [this] { return StopPoller(); };
     context.showAbout = [this] { CSplashWindow::ShowSplash(m_frame.get(), m_version); };
+    context.simulator = m_simulator.get();
     m_frame = std::make_unique<CMainFrame>(std::move(context), m_settings->ReadDeviceType());
     if (savedVersion == 0) {
         m_frame->ApplyLook(ID_VIEW_APPLOOK_VS_2008);

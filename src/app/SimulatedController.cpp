@@ -1,7 +1,10 @@
 #include "app/SimulatedController.h"
 
 #include "links/FixedDeviceList.h"
+#include "sim/BoardContent.h"
 #include "sim/SimulatedBoard.h"
+#include "sim/modbus/MainBoardModbusSource.h"
+#include "sim/modbus/ModbusSlave.h"
 
 namespace {
 
@@ -24,15 +27,33 @@ bool CSimulatedController::Start(std::string& error)
         m_relay = CSimulatedBoard::Start({.kind = BoardKind::Relay}, error);
     if (m_relay)
         m_sensor = CSimulatedBoard::Start({.kind = BoardKind::Sensor}, error);
-    if (!m_sensor) {
+    if (m_sensor && !StartModbus())
+        error = "the Modbus slave could not be started";
+    if (!m_sensor || !m_modbusRtu) {
         Stop();
         return false;
     }
     return true;
 }
 
+bool CSimulatedController::StartModbus()
+{
+    m_modbusSource = std::make_unique<CMainBoardModbusSource>(*m_main);
+    const uint8_t address = FactoryMainConfiguration().m_slaveModBusID;
+    m_modbusTcp = std::make_unique<CModbusSlave>(*m_modbusSource, address);
+    m_modbusRtu = std::make_unique<CModbusSlave>(*m_modbusSource, address);
+    if (m_modbusTcp->StartTcp() && m_modbusRtu->StartRtu())
+        return true;
+    m_modbusRtu.reset();
+    return false;
+}
+
 void CSimulatedController::Stop()
 {
+    // The slaves read the main board: they end first.
+    m_modbusRtu.reset();
+    m_modbusTcp.reset();
+    m_modbusSource.reset();
     for (auto* board : {&m_sensor, &m_relay, &m_main})
         if (*board) {
             (*board)->Stop();
@@ -60,6 +81,13 @@ DeviceLists CSimulatedController::Entries() const
     if (m_sensor)
         lists.com.push_back({"Simulated sensor card (" + KernelName(m_sensor->DevicePath()) + ")", m_sensor->DevicePath()});
     return lists;
+}
+
+DeviceListEntry CSimulatedController::ModbusRtuEntry() const
+{
+    if (!m_modbusRtu)
+        return {};
+    return {"Simulated Modbus slave (" + KernelName(m_modbusRtu->RtuPath()) + ")", m_modbusRtu->RtuPath()};
 }
 
 std::unique_ptr<IDeviceEnumerator> CSimulatedController::CreateDiscovery() const

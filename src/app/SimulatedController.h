@@ -1,7 +1,8 @@
 #pragma once
 // The simulated controller inside the program (olvane --simulate): a main board reached as HID
 // reports in this process, a relay card and a sensor card on pseudo-terminals, offered in the
-// device list like real boards.
+// device list like real boards. The main board's Modbus slave port is served on loopback TCP
+// and on a pseudo-terminal (RTU) from the same board's channels.
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "links/HardwarePoller.h"
 #include "sim/BoardKind.h"
 
+class CMainBoardModbusSource;
+class CModbusSlave;
 class CSimulatedBoard;
 
 class CSimulatedController {
@@ -26,6 +29,12 @@ public:
     void Stop();
 
     CSimulatedBoard* Board(BoardKind kind) const;
+    // The main board's Modbus slave: on 127.0.0.1 (TCP) and on a pseudo-terminal (RTU).
+    CModbusSlave* ModbusTcpSlave() const { return m_modbusTcp.get(); }
+    CModbusSlave* ModbusRtuSlave() const { return m_modbusRtu.get(); }
+    CMainBoardModbusSource* ModbusSource() const { return m_modbusSource.get(); }
+    // "Simulated Modbus slave (pts/N)": offered to the Modbus view only, never to the poller.
+    DeviceListEntry ModbusRtuEntry() const;
     // The device list entries of the boards: "Simulated main board" on HID,
     // "Simulated relay card (pts/N)" and "Simulated sensor card (pts/N)" on COM.
     DeviceLists Entries() const;
@@ -35,7 +44,12 @@ public:
     HidTransportFactory TransportFactory();
 
 private:
+    bool StartModbus();
+
     std::unique_ptr<CSimulatedBoard> m_main;
     std::unique_ptr<CSimulatedBoard> m_relay;
     std::unique_ptr<CSimulatedBoard> m_sensor;
+    std::unique_ptr<CMainBoardModbusSource> m_modbusSource;
+    std::unique_ptr<CModbusSlave> m_modbusTcp;
+    std::unique_ptr<CModbusSlave> m_modbusRtu;
 };

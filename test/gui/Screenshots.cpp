@@ -22,6 +22,8 @@
 #include "app/SimulatedController.h"
 #include "app/SplashWindow.h"
 #include "links/HardwarePoller.h"
+#include "modbus/DlgModbusSerialSetting.h"
+#include "modbus/DlgModbusView.h"
 
 namespace {
 
@@ -105,6 +107,26 @@ int main(int argc, char** argv)
                     ++failures;
                 QToolTip::hideText();
             }
+    }
+    // The Modbus view on the simulated main board's slave, one channel in alarm, and its settings.
+    for (const std::string& entry : poller->DeviceList())
+        if (entry.rfind("Simulated main board", 0) == 0 && poller->ActivePort() != entry)
+            poller->SelectPort(entry);
+    WaitFor([&] { return frame->Layout() == DEVICE_TYPE_MAIN && poller->Device().Identified(); }, 15000);
+    app.Simulator()->Board(BoardKind::Main)->Edit([](CBoardModel& m) {
+        m.SetChannelReading(1, m.LiveChannelSettings(1).s_sensorRange / 2);
+    });
+    {
+        const MODBUS_VIEW_CONTEXT context = MakeModbusViewContext(poller, home.path() + "/data/", app.Simulator());
+        CDlgModbusView view(context, frame);
+        view.show();
+        Settle(1500);
+        if (!Grab(&view, QDir(out).filePath(QString("modbus-view%1.png").arg(suffix))))
+            ++failures;
+        CDlgModbusSerialSetting settings(context, &view);
+        settings.show();
+        if (!Grab(&settings, QDir(out).filePath(QString("modbus-serial-setting%1.png").arg(suffix))))
+            ++failures;
     }
     CSplashWindow* about = CSplashWindow::ShowSplash(frame, app.Version());
     Settle(300);
