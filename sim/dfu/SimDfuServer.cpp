@@ -50,6 +50,9 @@ void CSimDfuServer::Stop()
         m_thread.join();
     }
     DropHost();
+    for (int fd : m_refused)
+        ::close(fd);
+    m_refused.clear();
     if (m_listen >= 0) {
         ::close(m_listen);
         ::unlink(m_socketPath.c_str());
@@ -60,14 +63,19 @@ void CSimDfuServer::Stop()
 void CSimDfuServer::Run()
 {
     for (;;) {
-        pollfd fds[] = {{m_stop.Fd(), POLLIN, 0}, {m_listen, POLLIN, 0}, {m_host, POLLIN, 0}};
-        if (::poll(fds, 3, -1) < 0) {
+        std::vector<pollfd> fds = {{m_stop.Fd(), POLLIN, 0}, {m_listen, POLLIN, 0}, {m_host, POLLIN, 0}};
+        for (int fd : m_refused)
+            fds.push_back({fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
         if (fds[0].revents)
             return;
+        for (std::size_t i = 3; i < fds.size(); ++i)
+            if (fds[i].revents)
+                Refuse(fds[i].fd);
         if (fds[1].revents)
             Accept();
         if (m_host >= 0 && fds[2].fd == m_host && fds[2].revents && !Serve())
@@ -80,13 +88,21 @@ void CSimDfuServer::Accept()
     const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0)
         return;
-    if (m_host >= 0) {
-        // Answered ahead of its open request: the datagram waits for the host to read it.
+    if (m_host >= 0)
+        m_refused.push_back(fd);
+    else
+        m_host = fd;
+}
+
+void CSimDfuServer::Refuse(int fd)
+{
+    // Its request is read before the answer goes and the connection closes: a connection
+    // closed with a request still unread would reach the host as a reset, the answer lost.
+    uint8_t request[kDfuSocketHeaderSize + 8];
+    if (::recv(fd, request, sizeof request, MSG_DONTWAIT | MSG_TRUNC) > 0)
         SendReply(fd, DfuSocketReply{.result = -1, .error = "Resource busy"});
-        ::close(fd);
-        return;
-    }
-    m_host = fd;
+    ::close(fd);
+    std::erase(m_refused, fd);
 }
 
 bool CSimDfuServer::Serve()

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "firmware/DfuTransport.h"
 #include "links/EventFd.h"
@@ -31,12 +32,15 @@ private:
     // Answers one datagram of the host; false when the connection is to be dropped.
     bool Serve();
     void DropHost();
+    // Answers the request of a host that came while another has the device, then lets it go.
+    void Refuse(int fd);
 
     IDfuTransport& m_device;
     const std::string m_devicePath;
     const std::string m_socketPath;
     int m_listen = -1;
     int m_host = -1;
+    std::vector<int> m_refused; // hosts waiting to be told the device is busy
     CEventFd m_stop;
     std::thread m_thread;
 };
