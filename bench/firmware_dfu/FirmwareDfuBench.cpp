@@ -186,6 +186,9 @@ int main(int argc, char** argv)
             return 1;
         show("process, over socket", seconds, overSocket);
 
+        // The server closes the device once it sees the host's connection end.
+        while (sim.IsOpen())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         sim.LoadFlash(kStart, std::vector<uint8_t>(image.size(), 0));
         if (!sim.Open(CSimDfuDevice::kPath))
             return 1;

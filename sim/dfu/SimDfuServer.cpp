@@ -73,13 +73,15 @@ void CSimDfuServer::Run()
         }
         if (fds[0].revents)
             return;
+        // The host's leaving is seen before a newcomer is let in, so one that connects just as
+        // the last one went finds the device free.
+        if (m_host >= 0 && fds[2].fd == m_host && fds[2].revents && !Serve())
+            DropHost();
         for (std::size_t i = 3; i < fds.size(); ++i)
             if (fds[i].revents)
                 Refuse(fds[i].fd);
         if (fds[1].revents)
             Accept();
-        if (m_host >= 0 && fds[2].fd == m_host && fds[2].revents && !Serve())
-            DropHost();
     }
 }
 
