@@ -1,6 +1,7 @@
-// olvane-sim: a simulated main board, relay card or sensor card for the service tool to talk to.
-// The first line on stdout is the device to open (the pty slave of a card, the socket of the
-// main board); a new line follows each time an unplug fault ends. SIGINT or SIGTERM end it.
+// olvane-sim: a simulated main board, relay card or sensor card, or the main board's DFU boot
+// loader, for the service tool to talk to. The first line on stdout is the device to open (the
+// pty slave of a card, the socket of the main board or of the boot loader); a new line follows
+// each time an unplug fault ends. SIGINT or SIGTERM end it.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,19 +12,23 @@
 #include <vector>
 
 #include "sim/SimulatedBoard.h"
+#include "sim/dfu/SimDfuDevice.h"
+#include "sim/dfu/SimDfuFaults.h"
+#include "sim/dfu/SimDfuServer.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: olvane-sim --kind main|relay|sensor [options]\n"
+    "usage: olvane-sim --kind main|relay|sensor|dfu [options]\n"
     "\n"
     "Serves one simulated board until SIGINT or SIGTERM. The first line printed is the\n"
     "device to open: the pseudo-terminal of a card (115200 8N1), the socket of the main\n"
-    "board (olvane-cli -d unix:PATH). A new line is printed each time the board is plugged\n"
-    "in again after an unplug fault.\n"
+    "board (olvane-cli -d unix:PATH) or of its DFU boot loader (olvane-cli flash -d unix:PATH\n"
+    "--dfu). A new line is printed each time the board is plugged in again after an unplug fault.\n"
     "\n"
-    "  --kind main|relay|sensor         the board to simulate (required)\n"
-    "  --socket PATH                    main board: listen on PATH (default:\n"
+    "  --kind main|relay|sensor|dfu     the board to simulate (required); dfu: the main board's\n"
+    "                                   DfuSe boot loader (takes --socket and --fault only)\n"
+    "  --socket PATH                    main board, dfu: listen on PATH (default:\n"
     "                                   $XDG_RUNTIME_DIR or /tmp, olvane-sim-<pid>.sock)\n"
     "  --trace FILE                     write every frame or report to FILE as\n"
     "                                   \"<ms> <tx|rx> <hex bytes>\" (ms: monotonic clock)\n"
@@ -39,11 +44,75 @@ int Usage(const std::string& problem)
     return 2;
 }
 
+std::string DefaultSocketPath()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return std::string(runtime && *runtime ? runtime : "/tmp") + "/olvane-sim-" + std::to_string(::getpid()) +
+           ".sock";
+}
+
+// Blocks SIGINT and SIGTERM in every thread to come and waits for one of them.
+class CStopSignals {
+public:
+    CStopSignals()
+    {
+        sigemptyset(&m_set);
+        sigaddset(&m_set, SIGINT);
+        sigaddset(&m_set, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &m_set, nullptr);
+    }
+    void Wait() const
+    {
+        int signal = 0;
+        sigwait(&m_set, &signal);
+    }
+
+private:
+    sigset_t m_set;
+};
+
+// --kind dfu: the DfuSe boot-loader model on a socket until a stop signal.
+int ServeDfu(const std::vector<std::string_view>& args)
+{
+    CSimDfuDevice device;
+    std::string socketPath;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (a != "--kind" && a != "--socket" && a != "--fault")
+            return Usage("option " + std::string(a) + " is not for --kind dfu");
+        if (i + 1 >= args.size())
+            return Usage("option " + std::string(a) + " needs a value");
+        const std::string_view v = args[++i];
+        std::string error;
+        if (a == "--socket")
+            socketPath = v;
+        else if (a == "--fault" && !ApplySimDfuFault(v, device, error))
+            return Usage(error);
+    }
+    if (socketPath.empty())
+        socketPath = DefaultSocketPath();
+    const CStopSignals signals;
+    std::string error;
+    const std::unique_ptr<CSimDfuServer> server =
+        CSimDfuServer::Start(device, CSimDfuDevice::kPath, socketPath, error);
+    if (!server) {
+        std::fprintf(stderr, "olvane-sim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", server->SocketPath().c_str());
+    std::fflush(stdout);
+    signals.Wait();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--kind" && args[i + 1] == "dfu")
+            return ServeDfu(args);
     std::optional<BoardKind> kind;
     SimulatedBoardOptions options;
     std::vector<std::string_view> faultTexts;
@@ -56,7 +125,8 @@ int main(int argc, char** argv)
             return args[++i];
         };
         if (a == "--help") {
-            std::printf("%s%.*s", kUsage, static_cast<int>(FaultSpecHelp().size()), FaultSpecHelp().data());
+            std::printf("%s%.*s%.*s", kUsage, static_cast<int>(FaultSpecHelp().size()), FaultSpecHelp().data(),
+                        static_cast<int>(SimDfuFaultHelp().size()), SimDfuFaultHelp().data());
             return 0;
         }
         if (a == "--clock-unset") {
@@ -102,22 +172,15 @@ int main(int argc, char** argv)
     }
     if (*kind != BoardKind::Main && !options.socketPath.empty())
         return Usage("--socket is for the main board");
-    if (*kind == BoardKind::Main && options.socketPath.empty()) {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        options.socketPath = std::string(runtime && *runtime ? runtime : "/tmp") + "/olvane-sim-" +
-                             std::to_string(::getpid()) + ".sock";
-    }
+    if (*kind == BoardKind::Main && options.socketPath.empty())
+        options.socketPath = DefaultSocketPath();
     options.onPlugged = [](const std::string& path) {
         std::printf("%s\n", path.c_str());
         std::fflush(stdout);
     };
 
-    // The board's thread inherits this mask, so the signals reach only sigwait below.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // The board's thread inherits this mask, so the signals reach only the wait below.
+    const CStopSignals signals;
 
     std::string error;
     std::unique_ptr<CSimulatedBoard> board = CSimulatedBoard::Start(options, error);
@@ -130,8 +193,7 @@ int main(int argc, char** argv)
             m.SetTestStateDelay(*testStateDelay ? std::optional(std::chrono::milliseconds(**testStateDelay))
                                                 : std::nullopt);
         });
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    signals.Wait();
     board->Stop();
     return 0;
 }

@@ -5,25 +5,15 @@
 #include <cstring>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 
+#include "links/SeqPacketSocket.h"
 #include "protocol/Frame.h"
 
 namespace {
 
 constexpr uint8_t kStatusReportId = 1;
-
-bool FillAddress(const std::string& path, sockaddr_un& addr)
-{
-    if (path.size() >= sizeof addr.sun_path)
-        return false;
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
 
 } // namespace
 
@@ -110,32 +100,9 @@ bool CSimulatedMainBoard::Listen()
     m_door->SetOpen(true);
     if (m_socketPath.empty())
         return false;
-    sockaddr_un addr{};
-    if (!FillAddress(m_socketPath, addr)) {
-        m_listenError = "socket path too long: " + m_socketPath;
+    const int fd = ListenSeqPacket(m_socketPath, m_listenError);
+    if (fd < 0)
         return false;
-    }
-    // A socket left behind by a board that was killed is replaced; a live board's is not,
-    // and nothing that is not a socket is ever removed.
-    struct stat st {};
-    if (::lstat(m_socketPath.c_str(), &st) == 0) {
-        const int probe = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        const bool live = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        if (probe >= 0)
-            ::close(probe);
-        if (!S_ISSOCK(st.st_mode) || live) {
-            m_listenError = m_socketPath + (live ? " is in use by another board" : " exists and is not a socket");
-            return false;
-        }
-        ::unlink(m_socketPath.c_str());
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0) {
-        m_listenError = "cannot listen on " + m_socketPath + ": " + std::strerror(errno);
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
     m_listenError.clear();
     m_listen = fd;
     return true;

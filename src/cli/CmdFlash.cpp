@@ -2,6 +2,7 @@
 // (FlashBackend.h) do the work; this file parses the request, draws the progress on stderr and
 // prints the end message on stdout.
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -53,7 +54,7 @@ int RunFlash(CCliArgs& args, const CliGlobals&)
         std::find_if(backends.begin(), backends.end(), [&](const FlashBackend& b) { return b.serves(request); });
     if (backend == backends.end())
         return CliFail(CLI_USAGE, "no boot loader serves '" + request.device +
-                                      "' (a card's serial port takes --bootloader)");
+                                      "' (a card's serial port takes --bootloader, a DFU socket --dfu)");
 
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
@@ -77,6 +78,29 @@ int RunFlash(CCliArgs& args, const CliGlobals&)
 bool FlashInterrupted() { return s_interrupted != 0; }
 
 void RegisterFlashBackend(FlashBackend backend) { Backends().push_back(std::move(backend)); }
+
+FlashOutcome FollowFirmwareOperation(CNotificationQueue& queue, CFlashProgress& progress,
+                                     const std::function<void()>& cancel, const FirmwareNotifyReading& reading)
+{
+    bool canceled = false;
+    for (;;) {
+        if (FlashInterrupted() && !canceled) {
+            cancel();
+            canceled = true;
+        }
+        const auto n = queue.Take(std::chrono::milliseconds(100));
+        if (!n || n->message != WM_FIRMWARE_NOTIFY)
+            continue;
+        if (reading.isStart(n->wParam)) {
+            progress.Begin(reading.progressText(*n), n->lParam + 1);
+        } else if (reading.isProgress(n->wParam)) {
+            progress.Step(reading.progressText(*n));
+        } else if (reading.isEnd(n->wParam)) {
+            const int code = n->lParam == reading.finished ? CLI_OK : CLI_FAILED;
+            return {code, reading.endMessage(*n), {}};
+        }
+    }
+}
 
 CFlashProgress::CFlashProgress() : m_terminal(::isatty(STDERR_FILENO) == 1) {}
 
@@ -141,5 +165,10 @@ void CFlashProgress::Draw(const std::string& text)
 OLVANE_CLI_COMMAND("flash",
                    "flash FILE -d DEV --bootloader [--verify]   upgrade (or verify) a card's firmware over its serial "
                    "port\n"
-                   "  flash -d DEV --bootloader --erase   erase a card's whole flash",
+                   "  flash -d DEV --bootloader --erase   erase a card's whole flash\n"
+                   "  flash FILE -d DEV [--dfu] [--verify]   upgrade (or verify) the main board through its DFU boot "
+                   "loader;\n"
+                   "      DEV usb:BUS:ADDR (see list), sim:dfu (in-process simulator) or unix:PATH --dfu (olvane-sim "
+                   "--kind dfu)\n"
+                   "  flash -d DEV [--dfu] --erase   erase the main board's whole flash",
                    RunFlash);

@@ -69,24 +69,17 @@ FlashOutcome RunCardFlash(const FlashRequest& request, CFlashProgress& progress)
     if (!started)
         return {CLI_FAILED, {}, error};
 
-    bool canceled = false;
-    for (;;) {
-        if (FlashInterrupted() && !canceled) {
-            boot.Cancel();
-            canceled = true;
-        }
-        const auto n = queue.Take(std::chrono::milliseconds(100));
-        if (!n || n->message != WM_FIRMWARE_NOTIFY)
-            continue;
-        if (IsSerialBootStart(n->wParam)) {
-            progress.Begin(SerialBootProgressText(n->wParam, n->lParam), n->lParam + 1);
-        } else if (IsSerialBootProgress(n->wParam)) {
-            progress.Step(SerialBootProgressText(n->wParam, n->lParam));
-        } else if (IsSerialBootEnd(n->wParam)) {
-            const int code = n->lParam == SERIAL_BOOT_END_FINISHED ? CLI_OK : CLI_FAILED;
-            return {code, SerialBootEndMessage(n->wParam, n->lParam, n->text), {}};
-        }
-    }
+    return FollowFirmwareOperation(queue, progress, [&] { boot.Cancel(); },
+                                   {.isStart = IsSerialBootStart,
+                                    .isProgress = IsSerialBootProgress,
+                                    .isEnd = IsSerialBootEnd,
+                                    .progressText =
+                                        [](const Notification& n) { return SerialBootProgressText(n.wParam, n.lParam); },
+                                    .endMessage =
+                                        [](const Notification& n) {
+                                            return SerialBootEndMessage(n.wParam, n.lParam, n.text);
+                                        },
+                                    .finished = SERIAL_BOOT_END_FINISHED});
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/NotifySink.h"
+
 enum class FlashOperation { Upgrade, Verify, Erase };
 
 struct FlashRequest {
@@ -53,6 +55,19 @@ struct FlashOutcome {
 
 // True once the user has asked to stop (Ctrl-C): a backend cancels its operation.
 bool FlashInterrupted();
+
+// How one firmware process's WM_FIRMWARE_NOTIFY codes read: which start a phase, step it or
+// end the operation, and the texts for them.
+struct FirmwareNotifyReading {
+    std::function<bool(int64_t code)> isStart, isProgress, isEnd;
+    std::function<std::string(const Notification&)> progressText, endMessage;
+    int64_t finished = 0; // the end lParam of an operation that succeeded
+};
+
+// Shows the progress of the operation a firmware process has started, from its notifications
+// in `queue`, until its end code. Ctrl-C calls `cancel` once.
+FlashOutcome FollowFirmwareOperation(CNotificationQueue& queue, CFlashProgress& progress,
+                                     const std::function<void()>& cancel, const FirmwareNotifyReading& reading);
 
 struct FlashBackend {
     std::string name;

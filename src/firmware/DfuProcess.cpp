@@ -5,9 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/timerfd.h>
-#include <unistd.h>
 
 #include "firmware/DfuNotifyText.h"
 
@@ -20,18 +17,6 @@ constexpr uint32_t kLinkErrorAfterContact = 6;
 
 constexpr const char* kTimeoutText = "Time-out waiting for the device.";
 constexpr const char* kClosedText = "DFU connection closed.";
-
-void Signal(int fd)
-{
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
-}
-
-void Reset(int fd)
-{
-    uint64_t count;
-    [[maybe_unused]] const ssize_t n = ::read(fd, &count, sizeof count);
-}
 
 // A DfuSe command with its address, little-endian.
 std::array<uint8_t, 5> DfuseCommand(uint8_t command, uint32_t address)
@@ -52,18 +37,9 @@ std::string Hex8(uint32_t address)
 CDfuProcess::CDfuProcess(INotifySink& notify, IDfuTransport& transport, DfuTiming timing)
     : m_notify(notify), m_timing(timing), m_device(transport)
 {
-    m_stopEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    m_wakeEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    m_timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
 }
 
-CDfuProcess::~CDfuProcess()
-{
-    Stop();
-    for (int fd : {m_stopEvent, m_wakeEvent, m_timer})
-        if (fd >= 0)
-            ::close(fd);
-}
+CDfuProcess::~CDfuProcess() { Stop(); }
 
 // ---- the poller's side ----
 
@@ -74,20 +50,10 @@ void CDfuProcess::SetDevicePath(std::string path)
 
 bool CDfuProcess::Start()
 {
-    if (m_thread.joinable())
-        return false;
-    Reset(m_stopEvent);
-    m_thread = std::thread(&CDfuProcess::ThreadProc, this);
-    return true;
+    return m_thread.Start([this] { ThreadProc(); });
 }
 
-void CDfuProcess::Stop()
-{
-    if (!m_thread.joinable())
-        return;
-    Signal(m_stopEvent);
-    m_thread.join();
-}
+void CDfuProcess::Stop() { m_thread.Stop(-1); }
 
 std::string CDfuProcess::StatusText() const
 {
@@ -193,7 +159,7 @@ bool CDfuProcess::StartOperation(uint32_t operation, uint32_t totalSteps)
     m_elementIndex = 0;
     m_blockIndex = 0;
     m_step.store(1, std::memory_order_release);
-    Signal(m_wakeEvent);
+    m_wakeEvent.Set();
     return true;
 }
 
@@ -208,7 +174,8 @@ void CDfuProcess::ThreadProc()
     const bool ticking = Opening();
     bool running = true;
     while (running) {
-        pollfd fds[] = {{m_stopEvent, POLLIN, 0}, {m_wakeEvent, POLLIN, 0}, {m_timer, POLLIN, 0}};
+        CEventFd& stop = m_thread.StopEvent();
+        pollfd fds[] = {{stop.Fd(), POLLIN, 0}, {m_wakeEvent.Fd(), POLLIN, 0}, {m_timer.Fd(), POLLIN, 0}};
         if (::poll(fds, 3, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -216,16 +183,16 @@ void CDfuProcess::ThreadProc()
             break;
         }
         if (fds[0].revents & POLLIN) {
-            Reset(m_stopEvent);
+            stop.Clear();
             running = false;
         } else if (fds[1].revents & POLLIN) {
-            Reset(m_wakeEvent);
+            m_wakeEvent.Clear();
             if (!ticking && m_step.load() != 0) {
                 m_failureDetail = StatusText();
                 End(DFU_END_FAILED);
             }
         } else if (fds[2].revents & POLLIN) {
-            Reset(m_timer);
+            m_timer.Clear();
             Step();
         }
     }
@@ -237,22 +204,20 @@ void CDfuProcess::ThreadProc()
             End(DFU_END_FAILED);
         }
     }
-    const itimerspec off{};
-    ::timerfd_settime(m_timer, 0, &off, nullptr);
-    Reset(m_wakeEvent);
+    m_timer.Cancel();
+    m_wakeEvent.Clear();
     m_device.Close();
     m_status.store(kLinkClosed);
 }
 
 bool CDfuProcess::Opening()
 {
-    const auto tick = std::chrono::duration_cast<std::chrono::nanoseconds>(m_timing.tick).count();
-    itimerspec spec{};
-    spec.it_value.tv_nsec = 1000000; // first tick after 1 ms
-    spec.it_interval.tv_sec = static_cast<time_t>(tick / 1000000000);
-    spec.it_interval.tv_nsec = static_cast<long>(tick % 1000000000);
-    if (m_timer < 0 || m_stopEvent < 0 || m_wakeEvent < 0 ||
-        ::timerfd_settime(m_timer, 0, &spec, nullptr) != 0) {
+    if (!m_thread.StopEvent().Valid() || !m_wakeEvent.Valid()) {
+        SetError("SetWaitableTimer Failed", EMFILE);
+        return false;
+    }
+    // First tick after 1 ms, then every tick.
+    if (!m_timer.Arm(1, static_cast<int>(m_timing.tick.count()))) {
         SetError("SetWaitableTimer Failed", errno);
         return false;
     }
@@ -339,8 +304,7 @@ bool CDfuProcess::Pause(std::chrono::milliseconds duration)
     for (auto now = Clock::now(); now < until; now = Clock::now()) {
         // Rounded up: waking before the time is over would only mean asking the device too early.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
-        pollfd fd{m_stopEvent, POLLIN, 0};
-        if (::poll(&fd, 1, static_cast<int>(std::min<int64_t>(left, INT32_MAX))) > 0)
+        if (m_thread.StopEvent().Wait(static_cast<int>(std::min<int64_t>(left, INT32_MAX))))
             return false; // left set for the main loop to see
     }
     return true;

@@ -13,7 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/NotifySink.h"
@@ -21,6 +20,9 @@
 #include "firmware/FirmwareLoad.h"
 #include "firmware/PcbSerialNumber.h"
 #include "firmware/STDevice.h"
+#include "links/EventFd.h"
+#include "links/LinkThread.h"
+#include "links/TickTimer.h"
 
 enum DfuOperation : uint32_t {
     DFU_OPERATION_NONE = 0,
@@ -164,8 +166,7 @@ private:
 
     std::mutex m_workerMutex; // orders starting an operation against the worker's end
     bool m_workerRunning = false;
-    int m_stopEvent = -1;
-    int m_wakeEvent = -1;
-    int m_timer = -1;
-    std::thread m_thread;
+    CEventFd m_wakeEvent;
+    CTickTimer m_timer;
+    CLinkThread m_thread; // last: its end waits for the worker before anything else goes
 };

@@ -1,6 +1,8 @@
 #include "firmware/LibusbDfuTransport.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,7 +16,56 @@ constexpr unsigned kRequestTimeoutMs = 5000;
 constexpr uint8_t kStandardDeviceIn = 0x80;
 constexpr uint8_t kClassInterfaceIn = 0xA1;
 constexpr uint8_t kClassInterfaceOut = 0x21;
+
+constexpr std::string_view kDeviceNamePrefix = "usb:";
+constexpr std::string_view kNodePrefix = "/dev/bus/usb/";
+
+// A whole decimal number in [1, max]; leading zeros allowed, nothing else.
+std::optional<unsigned> Number(std::string_view text, unsigned max)
+{
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0 || value > max)
+        return std::nullopt;
+    return value;
+}
+
+// "B<sep>D" with a bus of 1..255 and an address of 1..127.
+std::optional<std::pair<unsigned, unsigned>> BusAndAddress(std::string_view text, char separator)
+{
+    const std::size_t at = text.find(separator);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const auto bus = Number(text.substr(0, at), 255);
+    const auto address = Number(text.substr(at + 1), 127);
+    if (!bus || !address)
+        return std::nullopt;
+    return std::pair{*bus, *address};
+}
+
 } // namespace
+
+std::optional<std::string> CLibusbDfuTransport::NodeOfDeviceName(std::string_view name)
+{
+    if (!name.starts_with(kDeviceNamePrefix))
+        return std::nullopt;
+    const auto found = BusAndAddress(name.substr(kDeviceNamePrefix.size()), ':');
+    if (!found)
+        return std::nullopt;
+    char node[32];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", found->first, found->second);
+    return node;
+}
+
+std::optional<std::string> CLibusbDfuTransport::DeviceNameOfNode(std::string_view node)
+{
+    if (!node.starts_with(kNodePrefix))
+        return std::nullopt;
+    const auto found = BusAndAddress(node.substr(kNodePrefix.size()), '/');
+    if (!found)
+        return std::nullopt;
+    return "usb:" + std::to_string(found->first) + ":" + std::to_string(found->second);
+}
 
 CLibusbDfuTransport::~CLibusbDfuTransport()
 {

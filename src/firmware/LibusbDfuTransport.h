@@ -3,11 +3,19 @@
 // (/dev/bus/usb/BBB/DDD) as device discovery finds it; that node is opened and handed to libusb,
 // so the device opened is exactly the one chosen.
 #include <libusb-1.0/libusb.h>
+#include <optional>
+#include <string_view>
 
 #include "firmware/DfuTransport.h"
 
 class CLibusbDfuTransport final : public IDfuTransport {
 public:
+    // "usb:BUS:ADDR" (decimal, as lsusb shows them) names the device whose node is
+    // /dev/bus/usb/BBB/DDD; nullopt for anything else.
+    static std::optional<std::string> NodeOfDeviceName(std::string_view name);
+    // The other way round; nullopt for a node outside /dev/bus/usb.
+    static std::optional<std::string> DeviceNameOfNode(std::string_view node);
+
     ~CLibusbDfuTransport() override;
 
     bool Open(const std::string& path) override;

@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/timerfd.h>
-#include <unistd.h>
+#include <thread>
 
 #include "firmware/FirmwareLoad.h"
 #include "firmware/SerialBootFrames.h"
@@ -15,41 +13,6 @@
 #include "protocol/Records.h"
 
 namespace {
-
-void SetEvent(int fd)
-{
-    const uint64_t one = 1;
-    (void)!::write(fd, &one, sizeof one);
-}
-
-void ClearEvent(int fd)
-{
-    uint64_t value;
-    (void)!::read(fd, &value, sizeof value);
-}
-
-bool EventSet(int fd)
-{
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, 0) == 1;
-}
-
-bool ArmTimer(int fd, int firstMs, int periodMs)
-{
-    itimerspec spec{};
-    spec.it_value.tv_sec = firstMs / 1000;
-    spec.it_value.tv_nsec = static_cast<long>(firstMs % 1000) * 1000000;
-    spec.it_interval.tv_sec = periodMs / 1000;
-    spec.it_interval.tv_nsec = static_cast<long>(periodMs % 1000) * 1000000;
-    return ::timerfd_settime(fd, 0, &spec, nullptr) == 0;
-}
-
-void CancelTimer(int fd)
-{
-    itimerspec off{};
-    ::timerfd_settime(fd, 0, &off, nullptr);
-    ClearEvent(fd);
-}
 
 std::string Format(const char* format, unsigned value)
 {
@@ -68,26 +31,13 @@ uint32_t BlockCount(const std::vector<FIRMWARE_ELEMENT>& elements)
 
 } // namespace
 
-CSerialBootProcess::CSerialBootProcess(INotifySink* notifyWnd) : m_notifyWnd(notifyWnd)
-{
-    m_stopEvent = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    m_resyncEvent = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    m_requestEvent = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    m_exitEvent = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    m_timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-}
+CSerialBootProcess::CSerialBootProcess(INotifySink* notifyWnd) : m_notifyWnd(notifyWnd) {}
 
 CSerialBootProcess::~CSerialBootProcess()
 {
     Stop();
-    if (m_thread.joinable()) {
-        // A worker stuck past the stop limit still holds this object: wait it out.
-        SetEvent(m_stopEvent);
-        m_thread.join();
-    }
-    for (int fd : {m_stopEvent, m_resyncEvent, m_requestEvent, m_exitEvent, m_timer})
-        if (fd >= 0)
-            ::close(fd);
+    // A worker stuck past the stop limit still holds this object: wait it out.
+    m_thread.Stop(-1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -103,43 +53,29 @@ void CSerialBootProcess::SetTarget(const std::string& name, const std::string& n
 
 void CSerialBootProcess::Start()
 {
-    if (m_thread.joinable()) {
-        if (!EventSet(m_exitEvent))
-            return; // the last worker has not ended yet
-        m_thread.join();
-    }
-    for (int fd : {m_stopEvent, m_resyncEvent, m_requestEvent, m_exitEvent})
-        ClearEvent(fd);
+    if (m_thread.Running())
+        return; // the last worker has not ended yet
+    m_resyncEvent.Clear();
+    m_requestEvent.Clear();
     if (m_devicePath.empty()) {
         Report(LINK_FAILED, m_portName + " is not a COM port");
         return;
     }
-    if (m_stopEvent < 0 || m_resyncEvent < 0 || m_requestEvent < 0 || m_exitEvent < 0 || m_timer < 0) {
+    if (!m_thread.StopEvent().Valid() || !m_resyncEvent.Valid() || !m_requestEvent.Valid() || m_timer.Fd() < 0) {
         Report(LINK_FAILED, SystemErrorText("SetWaitableTimer Failed", EMFILE));
         return;
     }
     m_status.store(LINK_OPENING, std::memory_order_release);
-    m_thread = std::thread([this] { ThreadProc(); });
+    m_thread.Start([this] { ThreadProc(); });
 }
 
 void CSerialBootProcess::Stop()
 {
-    if (!m_thread.joinable())
-        return;
-    SetEvent(m_stopEvent);
-    pollfd p{m_exitEvent, POLLIN, 0};
-    int r;
-    do
-        r = ::poll(&p, 1, kStopWaitMs);
-    while (r < 0 && errno == EINTR);
-    if (r != 1) {
+    if (!m_thread.Stop(kStopWaitMs))
         Report(LINK_FAILED, "Bootloader WAIT_TIMEOUT");
-        return;
-    }
-    m_thread.join();
 }
 
-void CSerialBootProcess::Reset() { SetEvent(m_resyncEvent); }
+void CSerialBootProcess::Reset() { m_resyncEvent.Set(); }
 
 void CSerialBootProcess::Restart()
 {
@@ -202,7 +138,7 @@ bool CSerialBootProcess::Submit(Request request, const std::string& fileTitle, s
         m_request = std::move(request);
         m_requestPending = true;
     }
-    SetEvent(m_requestEvent);
+    m_requestEvent.Set();
     return true;
 }
 
@@ -279,16 +215,13 @@ void CSerialBootProcess::ThreadProc()
         }
     }
     // Without a port there is nothing to do but wait to be stopped or restarted.
-    if (!m_port.IsOpen()) {
-        pollfd p{m_stopEvent, POLLIN, 0};
-        while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
-        }
-    }
+    if (!m_port.IsOpen())
+        m_thread.StopEvent().Wait(-1);
     if (m_operation != OP_NONE)
         EndOperation(SERIAL_BOOT_END_CANCELED);
     DropRequest();
-    ClearEvent(m_stopEvent);
-    CancelTimer(m_timer);
+    m_thread.StopEvent().Clear();
+    m_timer.Cancel();
     if (m_port.IsOpen()) {
         // Bytes still on their way are let finish and then thrown away; with no exchange in
         // flight there are none to wait for.
@@ -301,32 +234,29 @@ void CSerialBootProcess::ThreadProc()
     }
     m_identified.store(false, std::memory_order_release);
     m_status.store(LINK_CLOSED, std::memory_order_release);
-    SetEvent(m_exitEvent);
 }
 
 bool CSerialBootProcess::Pause(int ms)
 {
-    pollfd p{m_stopEvent, POLLIN, 0};
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left <= 0)
             return true;
-        const int r = ::poll(&p, 1, static_cast<int>(left));
-        if (r == 1)
+        if (m_thread.StopEvent().Wait(static_cast<int>(left)))
             return false;
     }
 }
 
 bool CSerialBootProcess::Settle()
 {
-    CancelTimer(m_timer);
+    m_timer.Cancel();
     if (!Pause(kSettleMs))
         return false;
     m_port.Purge();
     if (!Pause(kSettleMs))
         return false;
-    ClearEvent(m_timer);
+    m_timer.Clear();
     return true;
 }
 
@@ -339,7 +269,7 @@ void CSerialBootProcess::BeginSync()
     m_step = STEP_SYNC;
     m_syncRetries = 0;
     m_found = {};
-    if (!ArmTimer(m_timer, 1, kTickMs))
+    if (!m_timer.Arm(1, kTickMs))
         SetError("SetWaitableTimer Failed", errno);
 }
 
@@ -357,11 +287,11 @@ void CSerialBootProcess::EventLoop()
     enum { STOP, RESYNC, PORT, TIMER, REQUEST, COUNT };
     for (;;) {
         pollfd fds[COUNT] = {
-            {m_stopEvent, POLLIN, 0},
-            {m_resyncEvent, POLLIN, 0},
+            {m_thread.StopEvent().Fd(), POLLIN, 0},
+            {m_resyncEvent.Fd(), POLLIN, 0},
             {m_io == IO_READING ? m_port.Fd() : -1, POLLIN, 0},
-            {m_timer, POLLIN, 0},
-            {m_requestEvent, POLLIN, 0},
+            {m_timer.Fd(), POLLIN, 0},
+            {m_requestEvent.Fd(), POLLIN, 0},
         };
         int timeout = -1;
         if (m_io == IO_READING) {
@@ -380,7 +310,7 @@ void CSerialBootProcess::EventLoop()
         if (fds[STOP].revents)
             return;
         if (fds[RESYNC].revents) {
-            ClearEvent(m_resyncEvent);
+            m_resyncEvent.Clear();
             Resynchronise();
             continue;
         }
@@ -391,11 +321,11 @@ void CSerialBootProcess::EventLoop()
                 OnTimeout();
         }
         if (fds[TIMER].revents) {
-            ClearEvent(m_timer);
+            m_timer.Clear();
             Tick();
         }
         if (fds[REQUEST].revents) {
-            ClearEvent(m_requestEvent);
+            m_requestEvent.Clear();
             // A request is taken at once when nothing is in flight; else by the next idle tick.
             if (m_step == STEP_IDLE && m_io == IO_IDLE)
                 TakeRequest();
@@ -602,7 +532,7 @@ void CSerialBootProcess::OnTimeout()
                 ++m_syncRetries;
                 m_port.Purge();
                 Pause(kSettleMs); // a stop meanwhile is seen by the loop next
-                ClearEvent(m_timer);
+                m_timer.Clear();
                 return; // the next tick sends the synchronisation byte again
             }
             SetProtocolError("Failed to get bootloader synchronization");

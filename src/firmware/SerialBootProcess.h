@@ -23,12 +23,14 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/NotifySink.h"
 #include "firmware/FirmwareElement.h"
+#include "links/EventFd.h"
+#include "links/LinkThread.h"
 #include "links/SerialPort.h"
+#include "links/TickTimer.h"
 
 // What the identification found.
 struct SERIAL_BOOT_IDENTITY {
@@ -171,13 +173,12 @@ private:
 
     INotifySink* m_notifyWnd;
 
-    // Kernel objects, made once with the process.
-    int m_stopEvent = -1;
-    int m_resyncEvent = -1;
-    int m_requestEvent = -1;
-    int m_exitEvent = -1;
-    int m_timer = -1;
-    std::thread m_thread;
+    // Kernel objects, made once with the process; the worker's stop and exit events are its
+    // thread's.
+    CEventFd m_resyncEvent;
+    CEventFd m_requestEvent;
+    CTickTimer m_timer;
+    CLinkThread m_thread;
 
     // Set by the poller before Start.
     std::string m_portName;

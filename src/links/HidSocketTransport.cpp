@@ -5,8 +5,9 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
+
+#include "links/SeqPacketSocket.h"
 
 namespace {
 
@@ -39,27 +40,6 @@ bool GetString(std::span<const uint8_t> in, std::size_t& at, std::string& out)
     out.assign(reinterpret_cast<const char*>(in.data() + at), n);
     at += n;
     return true;
-}
-
-int ConnectToPath(const std::string& path)
-{
-    sockaddr_un addr{};
-    if (path.size() >= sizeof addr.sun_path) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        const int e = errno;
-        ::close(fd);
-        errno = e;
-        return -1;
-    }
-    return fd;
 }
 
 } // namespace
@@ -102,7 +82,7 @@ bool DecodeHidDeclaration(std::span<const uint8_t> in, HidDeviceInfo& info)
 }
 
 CHidSocketTransport::CHidSocketTransport(std::string socketPath)
-    : m_connector([path = std::move(socketPath)] { return ConnectToPath(path); })
+    : m_connector([path = std::move(socketPath)] { return ConnectSeqPacket(path); })
 {
 }
 

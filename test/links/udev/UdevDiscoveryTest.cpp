@@ -2,6 +2,7 @@
 // sees only the devices each test puts into its testbed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <poll.h>
 #include <umockdev.h>
 
@@ -103,6 +104,25 @@ TEST_F(Testbed, ArrivalAndRemovalWakeTheMonitor)
     ASSERT_EQ(poll(&p, 1, 2000), 1);
     EXPECT_TRUE(discovery.TakeChanges());
     EXPECT_TRUE(discovery.EnumerateComPorts().empty());
+}
+
+// olvane-cli list runs in the same testbed (it inherits the preload and the testbed's folder)
+// and offers the boot loader as flash -d takes it.
+TEST_F(Testbed, CliListsDfuBootLoadersAsFlashTakesThem)
+{
+    const std::string loader = UsbDevice("1-3", "DFU in FS Mode", "/dev/bus/usb/001/009");
+    Add("usb", "1-3:1.0", loader, "bInterfaceClass", "fe", "bInterfaceSubClass", "01", "bInterfaceProtocol", "02",
+        nullptr, "DEVTYPE", "usb_interface", nullptr);
+    FILE* pipe = popen(OLVANE_CLI_PATH " list --json", "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[512];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_NE(out.find(R"x("dfu":[{"name":"DFU in FS Mode (1-3:1.0)","node":"/dev/bus/usb/001/009","device":"usb:1:9"}])x"),
+              std::string::npos)
+        << out;
 }
 
 } // namespace

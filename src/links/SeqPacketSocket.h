@@ -1,0 +1,11 @@
+#pragma once
+// Unix SOCK_SEQPACKET sockets by path: how olvane-sim serves a simulated device to another
+// process (one datagram per report or request) and how the PC side reaches it.
+#include <string>
+
+// A connected socket, or -1 with errno set.
+int ConnectSeqPacket(const std::string& path);
+// A non-blocking listening socket at `path`, or -1 with `error` set. A socket left behind by a
+// simulator that was killed is replaced; a live one's is not, and nothing that is not a socket
+// is ever removed.
+int ListenSeqPacket(const std::string& path, std::string& error);
