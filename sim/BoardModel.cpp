@@ -598,6 +598,8 @@ CHANNEL_STATUS CBoardModel::ChannelStatus(int channel, TimePoint now) const
         st.m_buzzer = st.m_alarms ? 1 : 0;
         st.m_strobe = (st.m_alarms & 0x04) ? 1 : 0;
     }
+    if (m_statusScript.channel)
+        m_statusScript.channel(channel, st);
     return st;
 }
 
@@ -643,6 +645,8 @@ std::vector<uint8_t> CBoardModel::MainStatus(TimePoint now) const
     s.m_chargingState = 2; // finished
     s.m_frequency = 32768;
     s.m_vinMillivolts = static_cast<int16_t>(24080 + Scramble(104, step) % 60);
+    if (m_statusScript.main)
+        m_statusScript.main(s);
     return RecordBytes(s);
 }
 
@@ -662,6 +666,8 @@ std::vector<uint8_t> CBoardModel::RelayStatus(TimePoint now) const
     s.m_temperature = static_cast<int16_t>(287 + Scramble(201, step) % 5);
     s.m_vddMillivolts = static_cast<int16_t>(3302 + Scramble(202, step) % 5);
     s.m_v24Millivolts = static_cast<int16_t>(23950 + Scramble(203, step) % 60);
+    if (m_statusScript.relay)
+        m_statusScript.relay(s);
     return RecordBytes(s);
 }
 
@@ -681,6 +687,8 @@ std::vector<uint8_t> CBoardModel::SensorStatus(TimePoint now) const
     s.m_temperature = static_cast<int16_t>(301 + Scramble(301, step) % 5);
     s.m_vddMillivolts = static_cast<int16_t>(3296 + Scramble(302, step) % 7);
     s.m_vbatMillivolts = 3020;
+    if (m_statusScript.sensor)
+        m_statusScript.sensor(s);
     return RecordBytes(s);
 }
 
@@ -719,5 +727,7 @@ BoardAnswer CBoardModel::SensorReadings() const
     r.m_boardAdc[0] = 3302;
     r.m_boardAdc[1] = 24010;
     r.m_boardAdc[2] = 1489;
+    if (m_statusScript.readings)
+        m_statusScript.readings(r);
     return {RSP_SENSOR_READINGS, RecordBytes(r)};
 }

@@ -14,14 +14,14 @@ void CPaneDock::SetPane(CDevicePane* pane)
     setWidget(pane);
 }
 
-void CPaneDock::InitialUpdate(const CDevice& device)
+void CPaneDock::InitialUpdate(CDevice& device)
 {
     ++m_refreshes;
     if (m_pane)
         m_pane->InitialUpdate(device);
 }
 
-void CPaneDock::Refresh(const CDevice& device)
+void CPaneDock::Refresh(CDevice& device)
 {
     ++m_refreshes;
     if (m_pane)

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QAction>
+#include <QComboBox>
 #include <cstdio>
 
 #include "GuiTestSupport.h"
@@ -22,6 +23,7 @@
 #include "app/SimulatedController.h"
 #include "app/SplashWindow.h"
 #include "links/HardwarePoller.h"
+#include "panes/DlgDeviceInformation.h"
 
 namespace {
 
@@ -87,8 +89,19 @@ int main(int argc, char** argv)
             ++failures;
         }
         frame->Ribbon()->SetCurrentTab(shot.tab);
+        // The sensors pane shows the first group of sensors the board has.
+        if (frame->SensorsCombo()->count() > 1) {
+            frame->SensorsCombo()->setCurrentIndex(1);
+            emit frame->SensorsCombo()->activated(1);
+        }
         Settle(1200);
         if (!Grab(frame, QDir(out).filePath(QString("main-window-%1%2.png").arg(shot.name, suffix))))
+            ++failures;
+    }
+    {
+        CDlgDeviceInformation information(poller->Device(), frame);
+        information.show();
+        if (!Grab(&information, QDir(out).filePath(QString("device-information%1.png").arg(suffix))))
             ++failures;
     }
     // A tooltip of the ribbon: bold title, then the description.
