@@ -11,12 +11,12 @@ CPaneInputsOutputsSensor::CPaneInputsOutputsSensor(QWidget* parent) : CPaneInput
         const std::string_view label = SensorSignalLabel(i);
         m_signals[static_cast<std::size_t>(i)] =
             AddCount(adcs, QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())) + ':',
-                     QString("signal%1").arg(i));
+                     QString("signal%1").arg(i), 2);
     }
     // The board's own counts, in record order.
-    m_board = {AddCount(adcs, tr("VBAT:"), "boardAdc0"), AddCount(adcs, tr("Internal Ref:"), "boardAdc1"),
-               AddCount(adcs, tr("Temperature:"), "boardAdc2")};
-    m_outputs = AddPins(AddGroup(tr("Outputs"), 1), SensorOutputPinLabel, BitRange(0, 30), "output");
+    m_board = {AddCount(adcs, tr("VBAT:"), "boardAdc0", 2), AddCount(adcs, tr("Internal Ref:"), "boardAdc1", 2),
+               AddCount(adcs, tr("Temperature:"), "boardAdc2", 2)};
+    m_outputs = AddPins(AddGroup(tr("Outputs"), 1), SensorOutputPinLabel, BitRange(0, 30), "output", 2);
 }
 
 void CPaneInputsOutputsSensor::UpdateValues(CDevice& device)

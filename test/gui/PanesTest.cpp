@@ -4,6 +4,7 @@
 // Board records come from the simulated controller through the frame, or are decoded straight
 // into a CDevice where a test needs one exact sequence of records.
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -126,6 +127,8 @@ private slots:
                 s.m_powerSource = 7;
                 s.m_errorFlags = 0x0C06; // Watchdog, Program Integrity, Card Slot, SD Card
                 s.m_leds = 0x05;         // Alive and Comm
+                s.m_header.m_runState = RUN_STATE_TESTING;
+                s.m_header.m_testState = 9;
             };
             m.SetStatusScript(script);
         });
@@ -138,7 +141,7 @@ private slots:
         QVERIFY(WaitFor([&] { return Text(pane, "temperature") == QString::fromUtf8("-1.2 °C"); }));
         QCOMPARE(Text(pane, "frequency"), QString("50.000 KHz"));
         QCOMPARE(Text(pane, "powerSource"), QString("Unknown"));
-        QCOMPARE(Text(pane, "stateText"), QString("Running"));
+        QCOMPARE(Text(pane, "stateText"), QString("Testing SD Card"));
         QCOMPARE(ErrorLines(pane), QStringList({"Card Slot", "Program Integrity", "SD Card", "Watchdog"}));
         QCOMPARE(Pixel(pane->Led(0)), QColor(0, 255, 0));
         QCOMPARE(Pixel(pane->Led(1)), QColor(128, 0, 0));
