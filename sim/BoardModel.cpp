@@ -582,7 +582,9 @@ CHANNEL_STATUS CBoardModel::ChannelStatus(int channel, TimePoint now) const
         st.m_pwm = static_cast<uint16_t>(st.m_outputMicroamps * 2);
         st.m_noise = static_cast<uint8_t>(Scramble(static_cast<uint32_t>(channel), 7) % 12);
         st.m_lelNoise = s.s_sensorHead == 2 ? 3 : 0;
-        st.m_quality = static_cast<uint16_t>(2 | 1 << 3 | (s.s_sensorHead == 2 ? 2 << 8 | 1 << 11 : 0));
+        // A settled sensor rates its ADC level 0; a noisier one its noise level 1; the LEL
+        // bridge of an RWGB head drifts a little (level 1).
+        st.m_quality = static_cast<uint16_t>((st.m_noise > 8 ? 1 << 3 : 0) | (s.s_sensorHead == 2 ? 1 << 8 : 0));
     } else if (state == kLiveFail) {
         st.m_adc = 12; // sensor missing: the ADC reads near zero
         st.m_outputMicroamps = 3000;

@@ -334,9 +334,10 @@ void CMainFrame::BuildDefaultLayout(int32_t kind)
         io->show();
     }
     if (sensors) {
+        // The four sensor tiles need the frame's width: above the log.
         removeDockWidget(sensors);
-        addDockWidget(Qt::RightDockWidgetArea, sensors);
-        splitDockWidget(io, sensors, Qt::Vertical);
+        addDockWidget(Qt::BottomDockWidgetArea, sensors);
+        splitDockWidget(sensors, m_log, Qt::Vertical);
         sensors->setVisible(m_sensorsChoice[kind] != 0);
     }
     QList<QDockWidget*> sides;
@@ -344,7 +345,7 @@ void CMainFrame::BuildDefaultLayout(int32_t kind)
     for (CPaneDock* dock : {status, io})
         if (dock) {
             sides.append(dock);
-            widths.append(fontMetrics().averageCharWidth() * 42);
+            widths.append(std::max(fontMetrics().averageCharWidth() * 42, dock->Pane()->sizeHint().width() + 24));
         }
     if (!sides.isEmpty())
         resizeDocks(sides, widths, Qt::Horizontal);

@@ -14,7 +14,7 @@ CDlgDeviceInformation::CDlgDeviceInformation(const CDevice& device, QWidget* par
     setWindowTitle(tr("Device Information"));
     const DeviceInformationTexts t = DeviceInformationTextsOf(device.Read(&DeviceImage::identity), device.TimeZone());
     auto* column = new QVBoxLayout(this);
-    const int width = fontMetrics().averageCharWidth() * 30;
+    const int width = fontMetrics().horizontalAdvance(QStringLiteral("00000000 00000000 00000000")) + 16;
     auto group = [&](const QString& caption) {
         auto* box = new QGroupBox(caption, this);
         column->addWidget(box);

@@ -1,6 +1,7 @@
 #include "panes/PaneDeviceStatus.h"
 
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,26 +36,29 @@ CPaneDeviceStatus::CPaneDeviceStatus(uint32_t deviceType, bool showsCycleTest, Q
     column->setContentsMargins(8, 8, 8, 8);
     column->addWidget(m_state);
 
+    // The LEDs beside the Errors list: both are read at a glance.
     auto* ledBox = new CGroupBoxColor(tr("LEDs"), this);
-    auto* ledRow = new QHBoxLayout(ledBox);
+    auto* ledGrid = new QGridLayout(ledBox);
     for (int i = 0; i < 3; ++i) {
         auto* led = new CLed(ledBox);
         led->setObjectName(kLeds[i].name);
-        ledRow->addWidget(led);
-        ledRow->addWidget(new QLabel(tr(kLeds[i].label), ledBox));
-        ledRow->addSpacing(fontMetrics().averageCharWidth() * 2);
+        ledGrid->addWidget(led, i, 0);
+        ledGrid->addWidget(new QLabel(tr(kLeds[i].label), ledBox), i, 1);
         m_leds[static_cast<std::size_t>(i)] = led;
     }
-    ledRow->addStretch();
-    column->addWidget(ledBox);
-
-    column->addWidget(new QLabel(tr("Errors:"), this));
+    auto* errorColumn = new QVBoxLayout;
+    errorColumn->addWidget(new QLabel(tr("Errors:"), this));
     m_errors->setObjectName("errorsList");
     m_errors->setSortingEnabled(true);
     m_errors->setFocusPolicy(Qt::NoFocus);
     m_errors->setSelectionMode(QAbstractItemView::NoSelection);
-    m_errors->setMaximumHeight(fontMetrics().height() * 6);
-    column->addWidget(m_errors);
+    m_errors->setMaximumHeight(fontMetrics().height() * 4 + 6);
+    errorColumn->addWidget(m_errors);
+    errorColumn->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addWidget(ledBox, 0, Qt::AlignTop);
+    top->addLayout(errorColumn, 1);
+    column->addLayout(top);
 
     column->addLayout(m_groups);
 
@@ -73,6 +77,7 @@ CPaneDeviceStatus::CPaneDeviceStatus(uint32_t deviceType, bool showsCycleTest, Q
 QLineEdit* CPaneDeviceStatus::AddValue(QFormLayout* form, const QString& label, const QString& name)
 {
     QLineEdit* field = AddField(form, label, name);
+    field->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00.000 KHz ")));
     m_values.push_back(field);
     return field;
 }

@@ -1,6 +1,7 @@
 #include "panes/PaneDeviceStatusMain.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "panes/GroupBoxColor.h"
@@ -21,8 +22,11 @@ CPaneDeviceStatusMain::CPaneDeviceStatusMain(QWidget* parent) : CPaneDeviceStatu
     AddValue(powerForm, tr("Charging:"), "chargingState");
     AddValue(powerForm, tr("Frequency:"), "frequency");
     AddValue(powerForm, tr("Vin:"), "vin");
-    Groups()->addWidget(adcs);
-    Groups()->addWidget(power);
+    // Side by side: the pane stays short enough to show whole next to the others.
+    auto* row = new QHBoxLayout;
+    row->addWidget(adcs, 0, Qt::AlignTop);
+    row->addWidget(power, 0, Qt::AlignTop);
+    Groups()->addLayout(row);
 }
 
 CPaneDeviceStatus::Snapshot CPaneDeviceStatusMain::Read(const CDevice& device) const

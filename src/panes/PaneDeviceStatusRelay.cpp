@@ -1,6 +1,7 @@
 #include "panes/PaneDeviceStatusRelay.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "panes/GroupBoxColor.h"
@@ -18,8 +19,11 @@ CPaneDeviceStatusRelay::CPaneDeviceStatusRelay(QWidget* parent) : CPaneDeviceSta
     AddValue(adcForm, tr("Temperature:"), "temperature");
     AddValue(adcForm, tr("Vdd:"), "vdd");
     AddValue(adcForm, tr("V24:"), "v24");
-    Groups()->addWidget(relays);
-    Groups()->addWidget(adcs);
+    // Side by side: the pane stays short enough to show whole next to the others.
+    auto* row = new QHBoxLayout;
+    row->addWidget(relays, 0, Qt::AlignTop);
+    row->addWidget(adcs, 0, Qt::AlignTop);
+    Groups()->addLayout(row);
 }
 
 CPaneDeviceStatus::Snapshot CPaneDeviceStatusRelay::Read(const CDevice& device) const

@@ -1,6 +1,7 @@
 #include "panes/PaneDock.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include "panes/DevicePane.h"
 
@@ -18,6 +19,9 @@ void CPaneDock::SetPane(CDevicePane* pane)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(pane);
+    // Never narrower than the pane: its fields are read side by side, never scrolled sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(pane->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
     setWidget(scroll);
 }
 

@@ -1,6 +1,7 @@
 #include "panes/PaneInputsOutputs.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -8,13 +9,9 @@
 #include "panes/GroupBoxColor.h"
 #include "panes/StatusTexts.h"
 
-CPaneInputsOutputs::CPaneInputsOutputs(QWidget* parent) : CPaneDialogEx(parent), m_columns(new QGridLayout)
+CPaneInputsOutputs::CPaneInputsOutputs(QWidget* parent) : CPaneDialogEx(parent), m_row(new QHBoxLayout(this))
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(8, 8, 8, 8);
-    outer->addLayout(m_columns);
-    outer->addStretch();
-    m_columns->setAlignment(Qt::AlignTop);
+    m_row->setContentsMargins(8, 8, 8, 8);
 }
 
 CGroupBoxColor* CPaneInputsOutputs::AddGroup(const QString& caption, int column)
@@ -22,10 +19,14 @@ CGroupBoxColor* CPaneInputsOutputs::AddGroup(const QString& caption, int column)
     auto* group = new CGroupBoxColor(caption, this);
     auto* grid = new QGridLayout(group);
     grid->setHorizontalSpacing(fontMetrics().averageCharWidth());
-    int row = 0;
-    while (m_columns->itemAtPosition(row, column))
-        ++row;
-    m_columns->addWidget(group, row, column, Qt::AlignTop);
+    while (static_cast<int>(m_columns.size()) <= column) {
+        auto* stack = new QVBoxLayout;
+        stack->addStretch();
+        m_row->addLayout(stack);
+        m_columns.push_back(stack);
+    }
+    QVBoxLayout* stack = m_columns[static_cast<std::size_t>(column)];
+    stack->insertWidget(stack->count() - 1, group); // above the closing stretch
     return group;
 }
 

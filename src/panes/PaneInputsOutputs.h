@@ -10,7 +10,8 @@
 #include "panes/PaneDialogEx.h"
 
 class CGroupBoxColor;
-class QGridLayout;
+class QHBoxLayout;
+class QVBoxLayout;
 class QLineEdit;
 
 class CPaneInputsOutputs : public CPaneDialogEx {
@@ -45,5 +46,6 @@ protected:
 
 private:
     QLineEdit* AddLabelled(CGroupBoxColor* group, const QString& label, const QString& name, int fieldColumns);
-    QGridLayout* m_columns;
+    QHBoxLayout* m_row;
+    std::vector<QVBoxLayout*> m_columns;
 };

@@ -10,11 +10,11 @@ CPaneInputsOutputsMain::CPaneInputsOutputsMain(QWidget* parent) : CPaneInputsOut
     m_adcs = {AddCount(adcs, tr("Battery Charge:"), "adcBatteryCharge"), AddCount(adcs, tr("24 V:"), "adc24V"),
               AddCount(adcs, tr("Internal Reference:"), "adcInternalReference"),
               AddCount(adcs, tr("Temperature:"), "adcTemperature")};
-    m_inputs = AddPins(AddGroup(tr("Inputs"), 0), MainInputPinLabel, {0, 5, 1, 2, 3, 6, 4}, "input");
+    m_inputs = AddPins(AddGroup(tr("Inputs"), 0), MainInputPinLabel, {0, 5, 1, 2, 3, 6, 4}, "input", 2);
     std::vector<int> outputs = BitRange(0, 13);
     for (int bit : {18, 19, 20})
         outputs.push_back(bit);
-    m_outputs = AddPins(AddGroup(tr("Outputs"), 1), MainOutputPinLabel, outputs, "output");
+    m_outputs = AddPins(AddGroup(tr("Outputs"), 1), MainOutputPinLabel, outputs, "output", 2);
 }
 
 void CPaneInputsOutputsMain::UpdateValues(CDevice& device)

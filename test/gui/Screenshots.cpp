@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     if (!app.InitInstance())
         return 1;
     CMainFrame* frame = app.MainFrame();
-    frame->setGeometry(QRect(0, 0, 1280, 800) & frame->screen()->availableGeometry());
+    frame->setGeometry(QRect(0, 0, 1600, 1000) & frame->screen()->availableGeometry());
     CHardwarePoller* poller = app.Poller();
 
     struct Shot {
