@@ -1,7 +1,8 @@
 // bench_panes: what the status display costs.
 //   refresh       one full refresh of the main-board layout's panes (status, inputs/outputs,
-//                 sensors at one card slot) from the device image, painting included, with every
-//                 value changed since the last refresh (the worst case) and with none changed;
+//                 sensors at one card slot) from the device image, the painting of what changed
+//                 included, with every value changed since the last refresh (the worst case) and
+//                 with none changed (nothing is rewritten, so nothing is painted);
 //                 median and 95th percentile, and the ratio of the median to the 300 ms refresh
 //                 interval of the frame
 //   CPU           CPU time of the whole application process (frame, poller, link and the
@@ -133,8 +134,7 @@ void RefreshBench()
             Feed(device, i % 2);
         for (CPaneDialogEx* pane : std::initializer_list<CPaneDialogEx*>{status, io, sensors})
             pane->UpdateValues(device);
-        window.repaint(); // paint now, so its cost is inside the measurement
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(); // the rewritten fields paint here
     };
     Feed(device, 1);
     refresh(0, false);
