@@ -74,6 +74,15 @@ CPaneDeviceStatus::CPaneDeviceStatus(uint32_t deviceType, bool showsCycleTest, Q
     connect(m_timer, &QTimer::timeout, this, &CPaneDeviceStatus::OnTimer);
 }
 
+void CPaneDeviceStatus::AddGroups(std::initializer_list<QWidget*> groups)
+{
+    auto* row = new QHBoxLayout;
+    for (QWidget* group : groups)
+        row->addWidget(group, 0, Qt::AlignTop);
+    row->addStretch();
+    m_groups->addLayout(row);
+}
+
 QLineEdit* CPaneDeviceStatus::AddValue(QFormLayout* form, const QString& label, const QString& name)
 {
     QLineEdit* field = AddField(form, label, name);

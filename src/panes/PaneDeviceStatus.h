@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,8 +54,9 @@ protected:
     };
 
     CPaneDeviceStatus(uint32_t deviceType, bool showsCycleTest, QWidget* parent);
-    // The box under the LEDs and the Errors list where the board kind puts its groups.
-    QVBoxLayout* Groups() const { return m_groups; }
+    // The board kind's value groups, side by side so the pane stays short enough to show whole
+    // next to the others.
+    void AddGroups(std::initializer_list<QWidget*> groups);
     // A value field of the board kind, filled from Snapshot::values in the order added.
     QLineEdit* AddValue(QFormLayout* form, const QString& label, const QString& name);
     virtual Snapshot Read(const CDevice& device) const = 0;

@@ -1,8 +1,6 @@
 #include "panes/PaneDeviceStatusMain.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
 
 #include "panes/GroupBoxColor.h"
 #include "panes/StatusTexts.h"
@@ -22,11 +20,7 @@ CPaneDeviceStatusMain::CPaneDeviceStatusMain(QWidget* parent) : CPaneDeviceStatu
     AddValue(powerForm, tr("Charging:"), "chargingState");
     AddValue(powerForm, tr("Frequency:"), "frequency");
     AddValue(powerForm, tr("Vin:"), "vin");
-    // Side by side: the pane stays short enough to show whole next to the others.
-    auto* row = new QHBoxLayout;
-    row->addWidget(adcs, 0, Qt::AlignTop);
-    row->addWidget(power, 0, Qt::AlignTop);
-    Groups()->addLayout(row);
+    AddGroups({adcs, power});
 }
 
 CPaneDeviceStatus::Snapshot CPaneDeviceStatusMain::Read(const CDevice& device) const

@@ -1,8 +1,6 @@
 #include "panes/PaneDeviceStatusRelay.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
 
 #include "panes/GroupBoxColor.h"
 #include "panes/StatusTexts.h"
@@ -19,11 +17,7 @@ CPaneDeviceStatusRelay::CPaneDeviceStatusRelay(QWidget* parent) : CPaneDeviceSta
     AddValue(adcForm, tr("Temperature:"), "temperature");
     AddValue(adcForm, tr("Vdd:"), "vdd");
     AddValue(adcForm, tr("V24:"), "v24");
-    // Side by side: the pane stays short enough to show whole next to the others.
-    auto* row = new QHBoxLayout;
-    row->addWidget(relays, 0, Qt::AlignTop);
-    row->addWidget(adcs, 0, Qt::AlignTop);
-    Groups()->addLayout(row);
+    AddGroups({relays, adcs});
 }
 
 CPaneDeviceStatus::Snapshot CPaneDeviceStatusRelay::Read(const CDevice& device) const

@@ -1,7 +1,6 @@
 #include "panes/PaneDeviceStatusSensor.h"
 
 #include <QFormLayout>
-#include <QVBoxLayout>
 
 #include "panes/GroupBoxColor.h"
 #include "panes/StatusTexts.h"
@@ -15,7 +14,7 @@ CPaneDeviceStatusSensor::CPaneDeviceStatusSensor(QWidget* parent)
     AddValue(adcForm, tr("Temp:"), "temperature");
     AddValue(adcForm, tr("Vdd:"), "vdd");
     AddValue(adcForm, tr("VBAT:"), "vbat");
-    Groups()->addWidget(adcs);
+    AddGroups({adcs});
 }
 
 CPaneDeviceStatus::Snapshot CPaneDeviceStatusSensor::Read(const CDevice& device) const
