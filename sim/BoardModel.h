@@ -101,6 +101,10 @@ public:
     std::vector<uint8_t> TestOutputs(uint8_t command) const;
     int64_t ClockMs(TimePoint now) const;
     int ChannelCount() const { return static_cast<int>(m_channels.size()); }
+    // What the board's own Modbus slave port publishes.
+    CHANNEL_STATUS LiveChannelStatus(int channel, TimePoint now) const { return ChannelStatus(channel, now); }
+    CHANNEL_SETTINGS LiveChannelSettings(int channel) const { return ChannelSettings(channel); }
+    uint8_t RunState() const { return m_runState; }
 
     // Fixes fields of what the board reports after it built them from its live state: an
     // error word, a temperature, a channel's alarms or quality. Tests and demos show every

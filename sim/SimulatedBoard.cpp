@@ -118,6 +118,12 @@ void CSimulatedBoard::Edit(const std::function<void(CBoardModel&)>& edit)
     Wake();
 }
 
+void CSimulatedBoard::Inspect(const std::function<void(const CBoardModel&)>& look) const
+{
+    std::lock_guard lock(m_mutex);
+    look(m_model);
+}
+
 void CSimulatedBoard::AddFault(const FaultSpec& fault)
 {
     {

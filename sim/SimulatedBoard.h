@@ -63,6 +63,8 @@ public:
 
     // Runs `edit` on the board's model under its lock, then lets the board act on it.
     void Edit(const std::function<void(CBoardModel&)>& edit);
+    // Runs `look` on the board's model under its lock, changing nothing.
+    void Inspect(const std::function<void(const CBoardModel&)>& look) const;
     void AddFault(const FaultSpec& fault);
     void SetStatusPeriod(std::chrono::milliseconds period);
     std::vector<TraceEntry> Trace() const { return m_trace.Entries(); }

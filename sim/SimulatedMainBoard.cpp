@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "protocol/Frame.h"
+
 namespace {
 
 constexpr uint8_t kStatusReportId = 1;
@@ -24,19 +26,6 @@ bool FillAddress(const std::string& path, sockaddr_un& addr)
 }
 
 } // namespace
-
-uint8_t CSimulatedMainBoard::ReportIdForLength(std::size_t length)
-{
-    if (length == 0)
-        return 2;
-    if (length <= 12)
-        return 3;
-    if (length <= 60)
-        return 4;
-    if (length <= 120)
-        return 5;
-    return 6;
-}
 
 class CSimulatedMainBoard::CDoor {
 public:
@@ -264,7 +253,7 @@ bool CSimulatedMainBoard::OnReport(std::span<const uint8_t> report, TimePoint no
     std::span<const uint8_t> payload;
     if (!size)
         refuse = BOARD_ERROR_INVALID_COMMAND;
-    else if (report[0] != ReportIdForLength(*size) || report.size() < 2u + *size)
+    else if (report[0] != HidReportIdForLength(*size) || report.size() < 2u + *size)
         refuse = BOARD_ERROR_INVALID_LENGTH;
     else
         payload = report.subspan(2, *size);
@@ -279,7 +268,7 @@ std::vector<uint8_t> CSimulatedMainBoard::EncodeAnswer(const BoardAnswer& answer
 {
     const std::size_t length = Declaration().inputReportLength;
     std::vector<uint8_t> report(std::max<std::size_t>(length, 2), 0);
-    report[0] = ReportIdForLength(answer.record.size());
+    report[0] = HidReportIdForLength(answer.record.size());
     report[1] = faults.wrongType.value_or(answer.type);
     std::copy_n(answer.record.begin(), std::min(answer.record.size(), report.size() - 2), report.begin() + 2);
     if (faults.shortLength)

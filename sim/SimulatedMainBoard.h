@@ -21,8 +21,6 @@ public:
     ~CSimulatedMainBoard() override;
 
     std::unique_ptr<IHidTransport> CreateHidTransport() override;
-    // The report id that carries a payload or record of `length` bytes, both ways.
-    static uint8_t ReportIdForLength(std::size_t length);
 
     // Where the connections of this process come in: one end of a socketpair is handed to the
     // transport, the other queued here for the board's thread.

@@ -1,6 +1,11 @@
 // Transactions per second reading one channel block (80 registers) from a libmodbus slave on
 // loopback TCP: our master against libmodbus's own client, in alternating rounds of the same
 // run. Prints both rates and their ratio (ours / libmodbus).
+//
+// Then the time of one full refresh of the view over RTU at 19200 baud, even parity (the
+// system register and the eight channel blocks, tick after tick), from the simulator's slave
+// on a pseudo-terminal that paces its bytes like the line, against the line's own minimum:
+// every frame's characters and the 3.5-character silence after each, 11 bits a character.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,7 +16,10 @@
 #include <modbus.h>
 
 #include "modbus/ModbusMaster.h"
+#include "modbus/ModbusMonitor.h"
 #include "modbus/ModbusTCP.h"
+#include "sim/modbus/ModbusDemoSource.h"
+#include "sim/modbus/ModbusSlave.h"
 #include "test/modbus/LibmodbusSlave.h"
 
 namespace {
@@ -61,6 +69,48 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+constexpr uint32_t kRtuBaud = 19200;
+constexpr int kRtuBitsPerChar = 11; // start, 8 data, parity, stop
+
+// The line's minimum for one refresh, in seconds.
+double RtuRefreshMinimum()
+{
+    const int groups = kModbusChannels / kModbusChannelsPerRead;
+    const int requestChars = 8;
+    const int systemReply = 5 + 2 * 1;
+    const int channelReply = 5 + 2 * kModbusChannelsPerRead * kModbusChannelRegisters;
+    const int frames = 2 * (1 + groups);
+    const double chars = (1 + groups) * requestChars + systemReply + groups * channelReply + frames * 3.5;
+    return chars * kRtuBitsPerChar / kRtuBaud;
+}
+
+// Median seconds of one refresh (eight ticks back to back), or -1 when a read failed.
+double RtuRefresh(int refreshes)
+{
+    CModbusDemoSource source;
+    CModbusSlave slave(source, 1);
+    slave.SetLinePacing(kRtuBaud, true);
+    if (!slave.StartRtu())
+        return -1;
+    MODBUS_LINK_CONFIG config;
+    config.m_kind = MODBUS_LINK_RS485;
+    config.m_serial = {slave.RtuPath(), kRtuBaud, SerialParity::Even};
+    config.m_slaveAddress = 1;
+    CModbusMonitor monitor;
+    if (!monitor.Open(config).empty())
+        return -1;
+    std::vector<double> times;
+    for (int r = 0; r <= refreshes; ++r) {
+        const auto start = Clock::now();
+        for (int tick = 0; tick < kModbusChannels / kModbusChannelsPerRead; ++tick)
+            if (monitor.Tick() != ModbusTick::Ok)
+                return -1;
+        if (r > 0) // the first one warms up
+            times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return Median(times);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,5 +138,15 @@ int main(int argc, char** argv)
     std::printf("read 80 registers over loopback TCP, median of %d rounds of %.1f s:\n", rounds, seconds);
     std::printf("  ours       %8.0f transactions/s\n  libmodbus  %8.0f transactions/s\n  ratio      %8.2f (target >= 0.80)\n",
                 o, t, o / t);
-    return o / t >= 0.8 ? 0 : 2;
+
+    const double refresh = RtuRefresh(rounds);
+    if (refresh < 0) {
+        std::fprintf(stderr, "bench_modbus: the RTU refresh failed\n");
+        return 1;
+    }
+    const double minimum = RtuRefreshMinimum();
+    std::printf("full 32-channel refresh over RTU at %u baud, even parity, median of %d:\n", kRtuBaud, rounds);
+    std::printf("  measured   %8.1f ms\n  line min   %8.1f ms\n  ratio      %8.2f (target <= 1.30)\n", refresh * 1e3,
+                minimum * 1e3, refresh / minimum);
+    return o / t >= 0.8 && refresh / minimum <= 1.3 ? 0 : 2;
 }

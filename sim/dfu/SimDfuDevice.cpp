@@ -11,7 +11,6 @@ constexpr const char* kMapStrings[] = {
     "@Device Feature/0xFFFF0000/01*004 e",
 };
 constexpr uint8_t kFirstMapString = 4;
-constexpr std::size_t kAlternates = std::size(kMapStrings);
 
 std::vector<uint8_t> StringDescriptor(const std::string& text)
 {
@@ -32,7 +31,8 @@ uint32_t U32(std::span<const uint8_t> p)
 } // namespace
 
 CSimDfuDevice::CSimDfuDevice(SimDfuTiming timing, uint16_t transferSize)
-    : m_timing(timing), m_transferSize(transferSize), m_flash(kFlashSize, 0xFF)
+    : m_timing(timing), m_transferSize(transferSize), m_flash(kFlashSize, 0xFF),
+      m_mapStrings(std::begin(kMapStrings), std::end(kMapStrings))
 {
     uint32_t address = kFlashStart;
     for (uint32_t size : {16u, 16u, 16u, 16u, 64u, 128u, 128u, 128u, 128u, 128u, 128u, 128u}) {
@@ -42,6 +42,12 @@ CSimDfuDevice::CSimDfuDevice(SimDfuTiming timing, uint16_t transferSize)
 }
 
 // ---- faults and inspection ----
+
+void CSimDfuDevice::AddMemory(std::string interfaceString)
+{
+    std::lock_guard lock(m_mutex);
+    m_mapStrings.push_back(std::move(interfaceString));
+}
 
 void CSimDfuDevice::UnplugAfter(uint32_t requests)
 {
@@ -203,9 +209,10 @@ int CSimDfuDevice::GetDescriptor(uint8_t type, uint8_t index, uint16_t language,
     case 2: {
         if (index != 0)
             return -1;
-        const uint16_t total = 9 + 9 * kAlternates + 9;
-        descriptor = {9, 2, total & 0xFF, total >> 8, 1, 1, 0, 0xC0, 50};
-        for (uint8_t alt = 0; alt < kAlternates; ++alt)
+        const auto alternates = static_cast<uint8_t>(m_mapStrings.size());
+        const uint16_t total = 9 + 9 * alternates + 9;
+        descriptor = {9, 2, static_cast<uint8_t>(total & 0xFF), static_cast<uint8_t>(total >> 8), 1, 1, 0, 0xC0, 50};
+        for (uint8_t alt = 0; alt < alternates; ++alt)
             descriptor.insert(descriptor.end(), {9, 4, 0, alt, 0, 0xFE, 0x01, 0x02,
                                                  static_cast<uint8_t>(kFirstMapString + alt)});
         descriptor.insert(descriptor.end(), {9, 0x21, 0x0B, 0xFF, 0x00, static_cast<uint8_t>(m_transferSize),
@@ -223,8 +230,8 @@ int CSimDfuDevice::GetDescriptor(uint8_t type, uint8_t index, uint16_t language,
             descriptor = StringDescriptor("DFU boot loader");
         else if (index == 3)
             descriptor = StringDescriptor("SIM000000001");
-        else if (index >= kFirstMapString && index < kFirstMapString + kAlternates)
-            descriptor = StringDescriptor(kMapStrings[index - kFirstMapString]);
+        else if (index >= kFirstMapString && index < kFirstMapString + m_mapStrings.size())
+            descriptor = StringDescriptor(m_mapStrings[index - kFirstMapString]);
         else
             return -1;
         break;

@@ -36,6 +36,10 @@ public:
 
     explicit CSimDfuDevice(SimDfuTiming timing = {}, uint16_t transferSize = 2048);
 
+    // A further memory, announced as the next alternate setting with this DfuSe interface
+    // string ("@name/address/sector groups"); only its descriptors exist. Before the first Open.
+    void AddMemory(std::string interfaceString);
+
     // ---- faults ----
     // The device leaves the bus after `requests` more class requests (0: at once).
     void UnplugAfter(uint32_t requests);
@@ -88,6 +92,7 @@ private:
     const uint16_t m_transferSize;
     std::vector<uint8_t> m_flash;
     std::vector<Sector> m_sectors;
+    std::vector<std::string> m_mapStrings; // one interface string per alternate setting
     bool m_open = false;
     bool m_unplugged = false;
     std::optional<uint32_t> m_requestsBeforeUnplug;

@@ -102,6 +102,11 @@ void CModbusSlave::Stop()
     m_rtuInput.clear();
 }
 
+void CModbusSlave::SetLinePacing(uint32_t baud, bool parity)
+{
+    m_charTime = baud ? std::chrono::nanoseconds(1'000'000'000LL * (parity ? 11 : 10) / baud) : std::chrono::nanoseconds(0);
+}
+
 void CModbusSlave::SetFault(ModbusSimFault fault, int parameter)
 {
     std::lock_guard lock(m_mutex);
@@ -274,6 +279,10 @@ void CModbusSlave::Send(int fd, std::vector<uint8_t> frame, bool rtu)
     default: break;
     }
     Record(false, frame.data(), frame.size());
+    if (rtu && m_charTime.count() > 0) {
+        SendPaced(fd, frame);
+        return;
+    }
     if (fault != ModbusSimFault::SplitReply) {
         WriteAll(fd, frame.data(), frame.size(), !rtu);
         return;
@@ -286,4 +295,18 @@ void CModbusSlave::Send(int fd, std::vector<uint8_t> frame, bool rtu)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         WriteAll(fd, frame.data() + cuts[i], cuts[i + 1] - cuts[i], !rtu);
     }
+}
+
+void CModbusSlave::SendPaced(int fd, const std::vector<uint8_t>& frame)
+{
+    using namespace std::chrono;
+    // The request took the line for its own bytes and a silence; so does the reply.
+    const auto silence = m_charTime * 7 / 2;
+    auto due = std::max(steady_clock::now(), m_lineFreeAt) + m_charTime * static_cast<int64_t>(kRtuRequest) + silence;
+    for (uint8_t byte : frame) {
+        std::this_thread::sleep_until(due);
+        WriteAll(fd, &byte, 1, false);
+        due += m_charTime;
+    }
+    m_lineFreeAt = due + silence;
 }

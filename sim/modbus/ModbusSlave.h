@@ -45,6 +45,12 @@ public:
     uint16_t TcpPort() const { return m_tcpPort; }
     const std::string& RtuPath() const { return m_pty.SlavePath(); }
 
+    // RTU, before StartRtu: behave as at the end of a line of `baud` (0: no pacing). A request
+    // counts as heard once its bytes and the 3.5-character silence after them would have passed
+    // the line, the reply leaves one character time per byte, and the line is busy for another
+    // silence after it. A character is 11 bits with parity, 10 without.
+    void SetLinePacing(uint32_t baud, bool parity);
+
     void SetFault(ModbusSimFault fault, int parameter = 0);
     std::vector<MODBUS_SIM_FRAME> Frames() const;
     // Connections accepted so far, and those still open.
@@ -64,6 +70,7 @@ private:
     std::vector<uint8_t> Answer(const uint8_t* pdu, std::size_t length);
     // Applies the fault, sends `frame` on `fd` and records it.
     void Send(int fd, std::vector<uint8_t> frame, bool rtu);
+    void SendPaced(int fd, const std::vector<uint8_t>& frame);
     void Record(bool fromMaster, const uint8_t* bytes, std::size_t length);
 
     IModbusRegisterSource& m_source;
@@ -72,6 +79,8 @@ private:
     int m_listenFd = -1;
     uint16_t m_tcpPort = 0;
     CPseudoTerminal m_pty;
+    std::chrono::nanoseconds m_charTime{0};
+    std::chrono::steady_clock::time_point m_lineFreeAt{};
     std::vector<uint8_t> m_rtuInput;
     std::vector<Client> m_clients;
     std::thread m_thread;

@@ -29,6 +29,8 @@
 #include "app/RibbonGroup.h"
 #include "app/ServiceLog.h"
 #include "clock/DlgSetDateTime.h"
+#include "modbus/DlgModbusView.h"
+#include "firmware/FirmwareCommands.h"
 #include "links/HardwarePoller.h"
 #include "panes/PaneDock.h"
 #include "panes/DlgDeviceInformation.h"
@@ -114,6 +116,10 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
     statusBar()->setSizeGripEnabled(true);
 
     connect(m_commands, &CCommandTable::Triggered, this, &CMainFrame::OnCommand);
+    m_firmware = new CFirmwareCommands(m_context.dfu, m_context.serialBoot, this);
+    m_firmware->SetPrompts({.openFile = {},
+                            .showMessage = [this](const QString& text) { Ask(QMessageBox::Information, text, QMessageBox::Ok); },
+                            .runSerialNumber = {}});
     connect(m_caption->DeviceCombo(), &CComboBoxDevice::PortChosen, this, [this](const std::string& name) {
         if (m_context.poller)
             m_context.poller->SelectPort(name);
@@ -531,6 +537,11 @@ void CMainFrame::OnCommand(int id)
         dialog.exec();
         break;
     }
+    case ID_VIEW_MODBUS_OUTPUT: {
+        CDlgModbusView dialog(MakeModbusViewContext(m_context.poller, m_context.dataFolder, m_context.simulator), this);
+        dialog.exec();
+        break;
+    }
     case ID_BUTTON_DEVICE_INFO: {
         CDlgDeviceInformation dialog(*device, this);
         dialog.exec();
@@ -544,6 +555,11 @@ void CMainFrame::OnCommand(int id)
     case ID_BUTTON_LCD_TEST_SCREEN: ToggleTestScreen(); break;
     case ID_BUTTON_BOOTLOADER_START: StartBootLoader(); break;
     case ID_BUTTON_FIRMWARE_START: StartFirmware(); break;
+    case ID_BUTTON_FIRMWARE_DOWNLOAD:
+    case ID_BUTTON_FIRMWARE_ERASE:
+    case ID_BUTTON_FIRMWARE_READ:
+    case ID_BUTTON_DFU_DEVICE_MAP:
+    case ID_BUTTON_SET_SERIAL_NUMBER: m_firmware->Run(id, m_context.poller->Mode()); break;
     case ID_VIEW_DEVICE_STATUS: TogglePane(Panes(m_layout)[0]); break;
     case ID_VIEW_INPUTS_OUTPUTS: TogglePane(Panes(m_layout)[1]); break;
     case ID_VIEW_LOG: m_log->setVisible(!m_log->isVisible()); break;
@@ -610,7 +626,11 @@ void CMainFrame::StartBootLoader()
         Ask(QMessageBox::Information, kResetText, QMessageBox::Ok);
         break;
     case MODE_SERIAL_BOOTLOADER: Ask(QMessageBox::Information, kResetText, QMessageBox::Ok); break;
-    case MODE_HID_DEVICE: Ask(QMessageBox::Information, kBootText, QMessageBox::Ok); break;
+    case MODE_HID_DEVICE:
+        Ask(QMessageBox::Information, kBootText, QMessageBox::Ok);
+        if (m_context.mainBoardBootLoaderStarted)
+            m_context.mainBoardBootLoaderStarted();
+        break;
     default: Ask(QMessageBox::Information, tr("No device connected.") + "\n\n" + kBootText, QMessageBox::Ok); break;
     }
 }
@@ -678,6 +698,10 @@ void CMainFrame::OnNotification(const Notification& n)
     switch (n.message) {
     case WM_LOG_MESSAGE: m_log->List()->AddLine(QString::fromStdString(n.text)); break;
     case WM_DEVICE_NOTIFY: OnDeviceNotify(n.wParam, n.lParam); break;
+    case WM_FIRMWARE_NOTIFY:
+        if (m_context.poller && !m_closing)
+            m_firmware->OnNotify(n, m_context.poller->Mode());
+        break;
     default: break; // firmware notifications belong to the boot-loader processes
     }
 }

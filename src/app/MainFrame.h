@@ -14,10 +14,14 @@
 class CAppSettings;
 class CCaptionBar;
 class CCommandTable;
+class CDfuProcess;
+class CFirmwareCommands;
 class CHardwarePoller;
 class COutputWnd;
 class CPaneDock;
 class CRibbonBar;
+class CSimulatedController;
+class CSerialBootProcess;
 class QComboBox;
 class QMdiArea;
 class QTimer;
@@ -33,6 +37,14 @@ struct MainFrameContext {
     // Stops the poller within a bounded time; false when it did not stop.
     std::function<bool()> stopPoller;
     std::function<void()> showAbout;
+    // olvane --simulate: the simulated controller (its Modbus slave), else null.
+    const CSimulatedController* simulator = nullptr;
+    // The boot-loader processes the poller runs in its DFU and serial boot-loader modes.
+    CDfuProcess* dfu = nullptr;
+    CSerialBootProcess* serialBoot = nullptr;
+    // Called once the user has been told to restart the main board into its boot loader (the
+    // simulated controller then offers its DFU boot loader).
+    std::function<void()> mainBoardBootLoaderStarted;
 };
 
 class CMainFrame final : public QMainWindow {
@@ -61,6 +73,7 @@ public:
     int64_t ConnectionImage() const { return m_connectionImage; }
     CommandState CurrentCommandState() const;
     CCommandTable* Commands() const { return m_commands; }
+    CFirmwareCommands* Firmware() const { return m_firmware; }
     CRibbonBar* Ribbon() const { return m_ribbon; }
     CCaptionBar* CaptionBar() const { return m_caption; }
     COutputWnd* LogPane() const { return m_log; }
@@ -110,6 +123,7 @@ private:
     MainFrameContext m_context;
     Prompt m_prompt;
     CCommandTable* m_commands;
+    CFirmwareCommands* m_firmware = nullptr;
     CRibbonBar* m_ribbon = nullptr;
     CCaptionBar* m_caption = nullptr;
     QMdiArea* m_mdi = nullptr;

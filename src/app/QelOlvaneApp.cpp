@@ -17,6 +17,10 @@
 #include "app/SplashWindow.h"
 #include "links/UdevDiscovery.h"
 #include "links/HardwarePoller.h"
+#include "firmware/DfuConnection.h"
+#include "firmware/DfuTransportRouter.h"
+#include "firmware/SerialBootConnection.h"
+#include "sim/dfu/SimDfuDevice.h"
 
 QString CQelOlvaneApp::DefaultLockFolder()
 {
@@ -97,8 +101,19 @@ bool CQelOlvaneApp::InitInstance()
         discovery = std::make_unique<CUdevDiscovery>();
     }
     m_poller = std::make_unique<CHardwarePoller>(m_bridge.get(), ServiceLog(), std::move(discovery), std::move(transports));
+    auto dfuTransport = std::make_unique<CDfuTransportRouter>();
+    if (m_simulator)
+        dfuTransport->Route(CSimulatedController::kDfuNode, m_simulator->DfuDevice());
+    auto dfu = std::make_unique<CDfuConnection>(*m_bridge, std::move(dfuTransport));
+    auto serialBoot = std::make_unique<CSerialBootConnection>(m_bridge.get());
 
     MainFrameContext context;
+    context.dfu = &dfu->Process();
+    context.serialBoot = &serialBoot->Process();
+    if (m_simulator)
+        context.mainBoardBootLoaderStarted = [simulator = m_simulator.get()] { simulator->PlugDfuBootLoader(true); };
+    m_poller->SetDfuConnection(std::move(dfu));
+    m_poller->SetBootLoaderConnection(std::move(serialBoot));
     context.poller = m_poller.get();
     context.settings = m_settings.get();
     context.programVersion = m_version.Packed();
@@ -106,6 +121,7 @@ bool CQelOlvaneApp::InitInstance()
     context.dataFolder = QString::fromStdString(m_folders.DataFolder());
     context.stopPoller = [this] { return StopPoller(); };
     context.showAbout = [this] { CSplashWindow::ShowSplash(m_frame.get(), m_version); };
+    context.simulator = m_simulator.get();
     m_frame = std::make_unique<CMainFrame>(std::move(context), m_settings->ReadDeviceType());
     if (savedVersion == 0) {
         m_frame->ApplyLook(ID_VIEW_APPLOOK_VS_2008);

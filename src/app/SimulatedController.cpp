@@ -1,7 +1,12 @@
 #include "app/SimulatedController.h"
 
 #include "links/FixedDeviceList.h"
+#include "sim/BoardContent.h"
 #include "sim/SimulatedBoard.h"
+#include "sim/modbus/MainBoardModbusSource.h"
+#include "sim/modbus/ModbusSlave.h"
+#include "sim/bootloader/SimulatedBootLoader.h"
+#include "sim/dfu/SimDfuDevice.h"
 
 namespace {
 
@@ -13,7 +18,7 @@ std::string KernelName(const std::string& node)
 
 } // namespace
 
-CSimulatedController::CSimulatedController() = default;
+CSimulatedController::CSimulatedController() : m_dfu(std::make_unique<CSimDfuDevice>()) {}
 
 CSimulatedController::~CSimulatedController() { Stop(); }
 
@@ -24,15 +29,40 @@ bool CSimulatedController::Start(std::string& error)
         m_relay = CSimulatedBoard::Start({.kind = BoardKind::Relay}, error);
     if (m_relay)
         m_sensor = CSimulatedBoard::Start({.kind = BoardKind::Sensor}, error);
-    if (!m_sensor) {
+    if (m_sensor && !StartModbus())
+        error = "the Modbus slave could not be started";
+    std::string node;
+    if (m_modbusRtu)
+        m_relayBootLoader = StartSimulatedBootLoader(0x444, node, error);
+    if (m_relayBootLoader)
+        m_sensorBootLoader = StartSimulatedBootLoader(0x448, node, error);
+    if (!m_sensorBootLoader) {
         Stop();
         return false;
     }
     return true;
 }
 
+bool CSimulatedController::StartModbus()
+{
+    m_modbusSource = std::make_unique<CMainBoardModbusSource>(*m_main);
+    const uint8_t address = FactoryMainConfiguration().m_slaveModBusID;
+    m_modbusTcp = std::make_unique<CModbusSlave>(*m_modbusSource, address);
+    m_modbusRtu = std::make_unique<CModbusSlave>(*m_modbusSource, address);
+    if (m_modbusTcp->StartTcp() && m_modbusRtu->StartRtu())
+        return true;
+    m_modbusRtu.reset();
+    return false;
+}
+
 void CSimulatedController::Stop()
 {
+    // The slaves read the main board: they end first.
+    m_modbusRtu.reset();
+    m_modbusTcp.reset();
+    m_modbusSource.reset();
+    for (auto* loader : {&m_sensorBootLoader, &m_relayBootLoader})
+        loader->reset();
     for (auto* board : {&m_sensor, &m_relay, &m_main})
         if (*board) {
             (*board)->Stop();
@@ -59,12 +89,45 @@ DeviceLists CSimulatedController::Entries() const
         lists.com.push_back({"Simulated relay card (" + KernelName(m_relay->DevicePath()) + ")", m_relay->DevicePath()});
     if (m_sensor)
         lists.com.push_back({"Simulated sensor card (" + KernelName(m_sensor->DevicePath()) + ")", m_sensor->DevicePath()});
+    if (m_relayBootLoader)
+        lists.com.push_back({"Boot loader of the simulated relay card (" + KernelName(m_relayBootLoader->DevicePath()) + ")",
+                             m_relayBootLoader->DevicePath()});
+    if (m_sensorBootLoader)
+        lists.com.push_back({"Boot loader of the simulated sensor card (" + KernelName(m_sensorBootLoader->DevicePath()) + ")",
+                             m_sensorBootLoader->DevicePath()});
+    if (m_dfuPlugged)
+        lists.dfu.push_back({"Boot loader of the simulated main board", kDfuNode});
     return lists;
+}
+
+DeviceListEntry CSimulatedController::ModbusRtuEntry() const
+{
+    if (!m_modbusRtu)
+        return {};
+    return {"Simulated Modbus slave (" + KernelName(m_modbusRtu->RtuPath()) + ")", m_modbusRtu->RtuPath()};
 }
 
 std::unique_ptr<IDeviceEnumerator> CSimulatedController::CreateDiscovery() const
 {
-    return std::make_unique<CFixedDeviceList>(Entries());
+    auto discovery = std::make_unique<CFixedDeviceList>(Entries());
+    m_discovery = discovery.get();
+    return discovery;
+}
+
+void CSimulatedController::PlugDfuBootLoader(bool plugged)
+{
+    m_dfuPlugged = plugged;
+    if (m_discovery)
+        m_discovery->Set(Entries());
+}
+
+CSimulatedBootLoader* CSimulatedController::CardBootLoader(BoardKind kind) const
+{
+    switch (kind) {
+    case BoardKind::Relay: return m_relayBootLoader.get();
+    case BoardKind::Sensor: return m_sensorBootLoader.get();
+    default: return nullptr;
+    }
 }
 
 HidTransportFactory CSimulatedController::TransportFactory()

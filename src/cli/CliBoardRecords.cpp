@@ -257,50 +257,54 @@ const CliReadable* FindReadable(std::string_view name)
     return nullptr;
 }
 
+std::optional<ConfigFileKind> ReadableFileKind(const CliReadable& readable)
+{
+    switch (readable.readCommand) {
+    case CMD_READ_MAIN_CONFIGURATION: return ConfigFileKind::MainConfiguration;
+    case CMD_READ_RELAY_CONFIGURATION: return ConfigFileKind::RelayConfiguration;
+    case CMD_READ_SENSOR_CONFIGURATION: return ConfigFileKind::SensorConfiguration;
+    case CMD_READ_MAIN_HARDWARE_SETTINGS: return ConfigFileKind::MainHardwareSettings;
+    case CMD_READ_RELAY_HARDWARE_SETTINGS: return ConfigFileKind::RelayHardwareSettings;
+    case CMD_READ_SENSOR_HARDWARE_SETTINGS: return ConfigFileKind::SensorHardwareSettings;
+    case CMD_READ_CHANNEL_SETTINGS: return ConfigFileKind::ChannelSettings;
+    case CMD_READ_CHANNEL_CALIBRATION: return ConfigFileKind::ChannelCalibration;
+    default: return std::nullopt;
+    }
+}
+
+namespace {
+
+template <class T> std::vector<uint8_t> Bytes(const T& record)
+{
+    const auto* at = reinterpret_cast<const uint8_t*>(&record);
+    return {at, at + sizeof record};
+}
+
+} // namespace
+
+std::vector<uint8_t> ReadableBytes(const CliReadable& readable, const CDevice& device, int channel)
+{
+    switch (readable.readCommand) {
+    case CMD_READ_MAIN_CONFIGURATION: return Bytes(device.Read(&DeviceImage::mainConfiguration));
+    case CMD_READ_RELAY_CONFIGURATION: return Bytes(device.Read(&DeviceImage::relayConfiguration));
+    case CMD_READ_SENSOR_CONFIGURATION: return Bytes(device.Read(&DeviceImage::sensorConfiguration));
+    case CMD_READ_MAIN_HARDWARE_SETTINGS: return Bytes(device.Read(&DeviceImage::mainHardwareSettings));
+    case CMD_READ_RELAY_HARDWARE_SETTINGS: return Bytes(device.Read(&DeviceImage::relayHardwareSettings));
+    case CMD_READ_SENSOR_HARDWARE_SETTINGS: return Bytes(device.Read(&DeviceImage::sensorHardwareSettings));
+    case CMD_READ_CHANNEL_SETTINGS: return Bytes(device.ReadChannelSettings(channel));
+    case CMD_READ_CHANNEL_CALIBRATION: return Bytes(device.ReadChannelCalibration(channel));
+    default: return {};
+    }
+}
+
 CCliRecord ReadableRecord(const CliReadable& readable, const CDevice& device, int channel)
 {
     CCliRecord r;
+    if (const auto kind = ReadableFileKind(readable)) {
+        AddConfigKeys(r, *kind, ReadableBytes(readable, device, channel).data());
+        return r;
+    }
     switch (readable.readCommand) {
-    case CMD_READ_MAIN_CONFIGURATION: {
-        const auto rec = device.Read(&DeviceImage::mainConfiguration);
-        AddConfigKeys(r, ConfigFileKind::MainConfiguration, &rec);
-        break;
-    }
-    case CMD_READ_RELAY_CONFIGURATION: {
-        const auto rec = device.Read(&DeviceImage::relayConfiguration);
-        AddConfigKeys(r, ConfigFileKind::RelayConfiguration, &rec);
-        break;
-    }
-    case CMD_READ_SENSOR_CONFIGURATION: {
-        const auto rec = device.Read(&DeviceImage::sensorConfiguration);
-        AddConfigKeys(r, ConfigFileKind::SensorConfiguration, &rec);
-        break;
-    }
-    case CMD_READ_MAIN_HARDWARE_SETTINGS: {
-        const auto rec = device.Read(&DeviceImage::mainHardwareSettings);
-        AddConfigKeys(r, ConfigFileKind::MainHardwareSettings, &rec);
-        break;
-    }
-    case CMD_READ_RELAY_HARDWARE_SETTINGS: {
-        const auto rec = device.Read(&DeviceImage::relayHardwareSettings);
-        AddConfigKeys(r, ConfigFileKind::RelayHardwareSettings, &rec);
-        break;
-    }
-    case CMD_READ_SENSOR_HARDWARE_SETTINGS: {
-        const auto rec = device.Read(&DeviceImage::sensorHardwareSettings);
-        AddConfigKeys(r, ConfigFileKind::SensorHardwareSettings, &rec);
-        break;
-    }
-    case CMD_READ_CHANNEL_SETTINGS: {
-        const auto rec = device.ReadChannelSettings(channel);
-        AddConfigKeys(r, ConfigFileKind::ChannelSettings, &rec);
-        break;
-    }
-    case CMD_READ_CHANNEL_CALIBRATION: {
-        const auto rec = device.ReadChannelCalibration(channel);
-        AddConfigKeys(r, ConfigFileKind::ChannelCalibration, &rec);
-        break;
-    }
     case CMD_READ_CLOCK: {
         const auto rec = device.Read(&DeviceImage::clock);
         r.AddFields(kClock, &rec);

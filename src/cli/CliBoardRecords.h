@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/CliRecord.h"
+#include "config/ConfigFile.h"
 #include "protocol/Device.h"
 
 CCliRecord IdentityRecord(const DEVICE_IDENTITY& identity);
@@ -32,3 +33,7 @@ std::span<const CliReadable> CliReadables();
 const CliReadable* FindReadable(std::string_view name);
 // The record as it now stands in the device image.
 CCliRecord ReadableRecord(const CliReadable& readable, const CDevice& device, int channel);
+// The configuration-file kind of a record that has one (what `read -o` saves and `write -i` loads).
+std::optional<ConfigFileKind> ReadableFileKind(const CliReadable& readable);
+// The bytes of a record that has a file kind, as they stand in the device image; empty for the others.
+std::vector<uint8_t> ReadableBytes(const CliReadable& readable, const CDevice& device, int channel);

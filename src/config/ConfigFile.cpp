@@ -266,16 +266,26 @@ void StoreLittleEndian(std::span<uint8_t> bytes, uint64_t v)
     }
 }
 
-std::string FormatValue(const ConfigKey& key, std::span<const uint8_t> field)
+} // namespace
+
+int64_t ConfigKeyNumber(const ConfigKey& key, const uint8_t* record)
 {
-    if (key.encoding == ConfigValue::Text) {
-        return FixedText(reinterpret_cast<const char*>(field.data()), field.size());
-    }
-    const uint64_t raw = LoadLittleEndian(field);
+    const uint64_t raw = LoadLittleEndian({record + key.offset, key.size});
     if (key.encoding == ConfigValue::Unsigned)
-        return std::to_string(raw);
+        return static_cast<int64_t>(raw);
     const unsigned shift = 64 - 8 * key.size;
-    return std::to_string(static_cast<int64_t>(raw << shift) >> shift);
+    return static_cast<int64_t>(raw << shift) >> shift;
+}
+
+namespace {
+
+std::string FormatValue(const ConfigKey& key, std::span<const uint8_t> record)
+{
+    if (key.encoding == ConfigValue::Text)
+        return FixedText(reinterpret_cast<const char*>(record.data() + key.offset), key.size);
+    if (key.encoding == ConfigValue::Unsigned)
+        return std::to_string(static_cast<uint64_t>(ConfigKeyNumber(key, record.data())));
+    return std::to_string(ConfigKeyNumber(key, record.data()));
 }
 
 } // namespace
@@ -288,7 +298,7 @@ void WriteConfigRecord(CIniFile& file, ConfigFileKind kind, std::span<const uint
     if (record.size() != info.recordSize)
         return;
     for (const ConfigKey& key : info.keys)
-        file.Set(kConfigSection, key.name, FormatValue(key, record.subspan(key.offset, key.size)));
+        file.Set(kConfigSection, key.name, FormatValue(key, record));
 }
 
 void ReadConfigRecord(const CIniFile& file, ConfigFileKind kind, std::span<uint8_t> record)

@@ -79,6 +79,9 @@ template <> struct ConfigFileKindOf<CHANNEL_CALIBRATION> {
     static constexpr ConfigFileKind value = ConfigFileKind::ChannelCalibration;
 };
 
+// The number a key of a number encoding holds in `record` (unsigned or sign-extended).
+int64_t ConfigKeyNumber(const ConfigKey& key, const uint8_t* record);
+
 // Sets every key of the kind from `record` (recordSize bytes), updating the file in place.
 void WriteConfigRecord(CIniFile& file, ConfigFileKind kind, std::span<const uint8_t> record);
 // Fills `record` (recordSize bytes) from the keys of the kind: a missing key reads as 0 and

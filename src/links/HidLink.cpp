@@ -9,19 +9,6 @@
 #include "links/SerialPort.h"
 #include "protocol/Device.h"
 
-uint8_t HidOutputReportId(std::size_t payloadLength)
-{
-    if (payloadLength == 0)
-        return 2;
-    if (payloadLength <= 12)
-        return 3;
-    if (payloadLength <= 60)
-        return 4;
-    if (payloadLength <= 120)
-        return 5;
-    return 6;
-}
-
 namespace {
 // Input reports the board sends on its own; they never answer a command.
 constexpr uint8_t kReportMainStatus = 1;
@@ -228,7 +215,7 @@ void CHidLink::Send()
         return;
     }
     std::fill(m_output.begin(), m_output.begin() + m_info.outputReportLength, 0);
-    m_output[0] = HidOutputReportId(next.length);
+    m_output[0] = HidReportIdForLength(next.length);
     m_output[1] = next.command;
     std::memcpy(m_output.data() + kOutputHeader, next.payload.data(), next.length);
     m_commandSent = next.command;

@@ -20,9 +20,6 @@
 
 class CDevice;
 
-// Output report id by payload length.
-uint8_t HidOutputReportId(std::size_t payloadLength);
-
 class CHidLink final : public IConnection {
 public:
     using TransportFactory = std::function<std::unique_ptr<IHidTransport>(const std::string& node)>;

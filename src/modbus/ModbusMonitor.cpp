@@ -2,6 +2,17 @@
 
 #include <cstdio>
 
+MODBUS_LINK_CONFIG ModbusViewLinkConfig(const MODBUS_VIEW_SETTINGS& settings, const MAIN_CONFIGURATION& configuration,
+                                        CDevice* device)
+{
+    MODBUS_LINK_CONFIG config;
+    config.m_kind = settings.m_kind;
+    config.m_serial = ModbusSerialSettings(configuration, settings.m_port);
+    config.m_device = device;
+    config.m_slaveAddress = configuration.m_slaveModBusID;
+    return config;
+}
+
 CModbusMonitor::CModbusMonitor() { EmptyTables(); }
 
 void CModbusMonitor::EmptyTables()

@@ -24,6 +24,12 @@ struct MODBUS_LINK_CONFIG {
     uint8_t m_slaveAddress = 1;
 };
 
+// The link the view opens: the kind and port its settings name, the slave address and line
+// settings of the board's own slave port; over TCP the board's address is fetched from its
+// diagnostics on every open.
+MODBUS_LINK_CONFIG ModbusViewLinkConfig(const MODBUS_VIEW_SETTINGS& settings, const MAIN_CONFIGURATION& configuration,
+                                        CDevice* device);
+
 // Everything the view shows.
 struct MODBUS_VIEW_STATE {
     MODBUS_SYSTEM_ROW m_system;

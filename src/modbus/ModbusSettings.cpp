@@ -1,9 +1,54 @@
 #include "modbus/ModbusSettings.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <thread>
+
+#include "config/IniFile.h"
 
 #include "modbus/ModbusSerial.h"
 #include "protocol/Device.h"
+
+namespace {
+constexpr char kSection[] = "Global";
+}
+
+MODBUS_VIEW_SETTINGS ReadModbusViewSettings(const std::string& settingsPath)
+{
+    MODBUS_VIEW_SETTINGS settings;
+    CIniFile ini;
+    if (ini.Load(settingsPath))
+        return settings;
+    settings.m_kind = ini.Integer(kSection, kModbusSerialOrEthernetKey, kModbusDefaultLinkKind) != 0 ? MODBUS_LINK_TCP
+                                                                                                   : MODBUS_LINK_RS485;
+    settings.m_port = ini.String(kSection, kModbusPortKey);
+    return settings;
+}
+
+std::optional<FileError> WriteModbusViewSettings(const std::string& settingsPath, const MODBUS_VIEW_SETTINGS& settings)
+{
+    CIniFile ini;
+    if (auto error = ini.Load(settingsPath))
+        return error;
+    ini.Set(kSection, kModbusPortKey, settings.m_port);
+    ini.Set(kSection, kModbusSerialOrEthernetKey, std::to_string(settings.m_kind));
+    return ini.Save(settingsPath);
+}
+
+std::string ModbusStablePortName(const std::string& node, const std::string& byIdFolder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path target = fs::canonical(node, error);
+    if (error)
+        return node;
+    for (fs::directory_iterator it(byIdFolder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code linkError;
+        if (it->is_symlink(linkError) && fs::canonical(it->path(), linkError) == target && !linkError)
+            return it->path().string();
+    }
+    return node;
+}
 
 int ModbusPortNumberFromText(std::string_view text)
 {

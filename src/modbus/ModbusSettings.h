@@ -3,9 +3,11 @@
 // settings dialog that are not widgets.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "config/FileError.h"
 #include "protocol/Records.h"
 
 class CDevice;
@@ -20,6 +22,23 @@ inline constexpr int kModbusDefaultLinkKind = MODBUS_LINK_RS485;
 inline constexpr int kModbusDefaultPort = 1;
 
 inline constexpr const char* kModbusConnectionTypeTexts[] = {"RS-485", "Modbus TCP/IP"};
+
+// What the view opens: the link kind and the serial port, kept by its stable name (the
+// /dev/serial/by-id link where the port has one), so the choice survives re-plugging the
+// adapter and the order of enumeration.
+struct MODBUS_VIEW_SETTINGS {
+    int m_kind = kModbusDefaultLinkKind;
+    std::string m_port;
+};
+
+// A missing or unreadable file gives the defaults.
+MODBUS_VIEW_SETTINGS ReadModbusViewSettings(const std::string& settingsPath);
+// Writes both keys, keeping the rest of the file.
+std::optional<FileError> WriteModbusViewSettings(const std::string& settingsPath, const MODBUS_VIEW_SETTINGS& settings);
+
+inline constexpr char kSerialByIdFolder[] = "/dev/serial/by-id";
+// The link in `byIdFolder` that leads to `node`, else `node` itself.
+std::string ModbusStablePortName(const std::string& node, const std::string& byIdFolder = kSerialByIdFolder);
 
 // The port number a discovered port's text carries: "COM" after the first character, then at
 // most three characters, of which the leading decimal digits count; -1 when there are none.

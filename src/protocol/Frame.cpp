@@ -36,3 +36,16 @@ bool FrameChecksumMatches(const FrameHeader& header, std::span<const uint8_t> pa
 {
     return payload.size() == header.length && FrameChecksum(header.type, payload) == header.checksum;
 }
+
+uint8_t HidReportIdForLength(std::size_t length)
+{
+    if (length == 0)
+        return 2;
+    if (length <= 12)
+        return 3;
+    if (length <= 60)
+        return 4;
+    if (length <= 120)
+        return 5;
+    return 6;
+}

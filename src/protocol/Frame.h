@@ -28,3 +28,7 @@ bool DecodeFrameHeader(std::span<const uint8_t> header, FrameHeader& out);
 
 // True when the checksum in `header` matches the payload that arrived.
 bool FrameChecksumMatches(const FrameHeader& header, std::span<const uint8_t> payload);
+
+// The HID report id that carries a payload or record of `length` bytes, both ways: the
+// smallest of the board's report sizes it fits.
+uint8_t HidReportIdForLength(std::size_t length);

@@ -101,16 +101,6 @@ QDateTime Shown(QWidget* dialog)
     return QDateTime(Child<QDateEdit>(dialog, "date")->date(), Child<QTimeEdit>(dialog, "time")->time(), Qt::UTC);
 }
 
-// Runs `drive` on the first modal dialog of type T once it is open.
-template <class T> void WhenOpen(std::function<void(T&)> drive)
-{
-    QTimer::singleShot(0, [drive] {
-        T* dialog = nullptr;
-        if (WaitFor([&] { return (dialog = qobject_cast<T*>(QApplication::activeModalWidget())) != nullptr; }))
-            drive(*dialog);
-    });
-}
-
 } // namespace
 
 class ClockDialogsTest : public QObject {

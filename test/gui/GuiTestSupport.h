@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,16 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 10000)
         QThread::msleep(5);
     }
     return true;
+}
+
+// Runs `drive` on the first modal dialog of type T once it is open.
+template <class T> void WhenOpen(std::function<void(T&)> drive)
+{
+    QTimer::singleShot(0, [drive] {
+        T* dialog = nullptr;
+        if (WaitFor([&] { return (dialog = qobject_cast<T*>(QApplication::activeModalWidget())) != nullptr; }))
+            drive(*dialog);
+    });
 }
 
 // One data folder and lock folder for one test.

@@ -1,5 +1,6 @@
 // Takes screenshots of the main window in a real window (run it under xvfb-run): one per board
-// layout, connected to the simulated controller, plus the about box.
+// layout, connected to the simulated controller, the about box, and the firmware dialogs on the
+// simulated DFU boot loader.
 //   gui_screenshots OUTPUT_FOLDER [SUFFIX]
 #include <QApplication>
 #include <QDir>
@@ -12,7 +13,11 @@
 #include <QToolTip>
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "GuiTestSupport.h"
 #include "app/CommandId.h"
@@ -22,7 +27,15 @@
 #include "app/RibbonBar.h"
 #include "app/SimulatedController.h"
 #include "app/SplashWindow.h"
+#include "firmware/DfuNotifyText.h"
+#include "firmware/DfuProcess.h"
+#include "firmware/DlgBackgroundStatus.h"
+#include "firmware/DlgDfuMapping.h"
+#include "firmware/DlgSetSerialNumber.h"
+#include "firmware/FirmwareCommands.h"
 #include "links/HardwarePoller.h"
+#include "modbus/DlgModbusSerialSetting.h"
+#include "modbus/DlgModbusView.h"
 #include "panes/DlgDeviceInformation.h"
 
 namespace {
@@ -38,6 +51,58 @@ bool Grab(QWidget* window, const QString& path)
                                                       window->frameGeometry().width(), window->frameGeometry().height());
     std::printf("%s %dx%d\n", qPrintable(path), shot.width(), shot.height());
     return shot.save(path);
+}
+
+// The firmware dialogs on the main board's DFU boot loader: an upgrade in progress, the device
+// map and the serial number of a blank board.
+int FirmwareShots(CQelOlvaneApp& app, const QDir& out, const QString& suffix)
+{
+    int failures = 0;
+    CMainFrame* frame = app.MainFrame();
+    CHardwarePoller* poller = app.Poller();
+    app.Simulator()->PlugDfuBootLoader(true);
+    const std::string entry = "Boot loader of the simulated main board";
+    WaitFor([&] {
+        const auto list = poller->DeviceList();
+        return std::find(list.begin(), list.end(), entry) != list.end();
+    }, 5000);
+    poller->SelectPort(entry);
+    if (!WaitFor([&] { return frame->ConnectionImage() == CONNECTION_BOOTLOADER_COMMUNICATING; }, 15000)) {
+        std::fprintf(stderr, "the DFU boot loader did not come up\n");
+        return 1;
+    }
+    CFirmwareCommands* firmware = frame->Firmware();
+
+    // The progress dialog as the DFU process drives it, nine steps into an upgrade.
+    CDlgBackgroundStatus* progress = firmware->ProgressDialog();
+    progress->OnDfuNotify({WM_FIRMWARE_NOTIFY, DFU_NOTIFY_UPGRADE_STARTED, 22, {}}, "olvane-main-2.4.1");
+    progress->OnDfuNotify({WM_FIRMWARE_NOTIFY, DFU_NOTIFY_ERASING_SECTOR, 0x08000000, {}}, {});
+    progress->OnDfuNotify({WM_FIRMWARE_NOTIFY, DFU_NOTIFY_ERASING_SECTOR, 0x08004000, {}}, {});
+    for (uint32_t block = 0; block < 7; ++block)
+        progress->OnDfuNotify({WM_FIRMWARE_NOTIFY, DFU_NOTIFY_WRITING_BLOCK, 0x08000000 + block * 2048, {}}, {});
+    Settle(300);
+    if (!Grab(progress, out.filePath(QString("firmware-progress%1.png").arg(suffix))))
+        ++failures;
+    progress->hide();
+
+    CDlgDfuMapping map(firmware->Dfu()->MemoryMap(), frame);
+    map.show();
+    Settle(300);
+    if (!Grab(&map, out.filePath(QString("device-memory-map%1.png").arg(suffix))))
+        ++failures;
+    map.close();
+
+    PCB_SERIAL_NUMBER blank;
+    std::memset(&blank, 0xFF, sizeof blank);
+    CDlgSetSerialNumber serial(true, blank, frame);
+    serial.SerialEdit()->setText("OLV2103-0042");
+    serial.DateEdit()->setDate(QDate(2021, 3, 5));
+    serial.show();
+    Settle(300);
+    if (!Grab(&serial, out.filePath(QString("set-serial-number%1.png").arg(suffix))))
+        ++failures;
+    serial.close();
+    return failures;
 }
 
 } // namespace
@@ -119,10 +184,32 @@ int main(int argc, char** argv)
                 QToolTip::hideText();
             }
     }
+    // The Modbus view on the simulated main board's slave, one channel in alarm, and its settings.
+    for (const std::string& entry : poller->DeviceList())
+        if (entry.rfind("Simulated main board", 0) == 0 && poller->ActivePort() != entry)
+            poller->SelectPort(entry);
+    WaitFor([&] { return frame->Layout() == DEVICE_TYPE_MAIN && poller->Device().Identified(); }, 15000);
+    app.Simulator()->Board(BoardKind::Main)->Edit([](CBoardModel& m) {
+        m.SetChannelReading(1, m.LiveChannelSettings(1).s_sensorRange / 2);
+    });
+    {
+        const MODBUS_VIEW_CONTEXT context = MakeModbusViewContext(poller, home.path() + "/data/", app.Simulator());
+        CDlgModbusView view(context, frame);
+        view.show();
+        Settle(1500);
+        if (!Grab(&view, QDir(out).filePath(QString("modbus-view%1.png").arg(suffix))))
+            ++failures;
+        CDlgModbusSerialSetting settings(context, &view);
+        settings.show();
+        if (!Grab(&settings, QDir(out).filePath(QString("modbus-serial-setting%1.png").arg(suffix))))
+            ++failures;
+    }
     CSplashWindow* about = CSplashWindow::ShowSplash(frame, app.Version());
     Settle(300);
     if (!Grab(about, QDir(out).filePath(QString("about-box%1.png").arg(suffix))))
         ++failures;
+    about->close();
+    failures += FirmwareShots(app, QDir(out), suffix);
     frame->close();
     return failures == 0 ? 0 : 1;
 }

@@ -111,6 +111,95 @@ TEST(CliBoardCommands, ReadUsesTheConfigurationFileKeys)
     EXPECT_EQ(Cli({"read", "no-such-record", "-d", "sim:sensor"}).exitCode, 2);
 }
 
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Sets one key of a configuration file we saved (CRLF lines, keys in a fixed order).
+void SetKey(const std::string& path, const std::string& key, const std::string& value)
+{
+    std::string text = FileText(path);
+    const std::size_t at = text.find("\r\n" + key + "=");
+    ASSERT_NE(at, std::string::npos) << key;
+    const std::size_t from = at + 2 + key.size() + 1;
+    text.replace(from, text.find("\r\n", from) - from, value);
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string TestFile(const std::string& name)
+{
+    std::filesystem::create_directories(kDataDir);
+    return kDataDir + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + name;
+}
+
+TEST(CliBoardCommands, ReadToAFileAndWriteItBackChangesOnlyWhatTheFileChanged)
+{
+    CSimProcess sim(OLVANE_SIM_PATH, {"--kind", "sensor"});
+    ASSERT_FALSE(sim.Device().empty());
+    const struct {
+        std::vector<std::string> record;
+        const char* key;
+        const char* value;
+        const char* fixKey; // the simulated card's filter length 0 (256) is more than its dialog takes
+        const char* fixValue;
+    } rows[] = {
+        {{"sensor-configuration"}, "m_warmupSeconds", "77", "m_adcFilterLengthLelCurrentSense", "64"},
+        {{"channel-settings", "--channel", "3"}, "s_alarm0_s_setpoint", "4321", nullptr, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.record[0]);
+        const std::string saved = TestFile(row.record[0] + "-saved.cfg");
+        const std::string again = TestFile(row.record[0] + "-again.cfg");
+        auto withDevice = [&](std::vector<std::string> args) {
+            args.insert(args.begin() + 1, row.record.begin(), row.record.end());
+            args.insert(args.end(), {"-d", sim.Device()});
+            return Cli(args);
+        };
+        ProcessResult r = withDevice({"read", "-o", saved});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        if (row.fixKey)
+            SetKey(saved, row.fixKey, row.fixValue);
+        r = withDevice({"write", "-i", saved});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_EQ(withDevice({"read", "-o", again}).exitCode, 0);
+        EXPECT_EQ(FileText(again), FileText(saved)) << "the board holds the file's record";
+
+        SetKey(saved, row.key, row.value);
+        r = withDevice({"write", "-i", saved});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        r = withDevice({"read", "--json"});
+        EXPECT_TRUE(Contains(r.out, "\"" + std::string(row.key) + "\":" + row.value)) << r.out;
+    }
+}
+
+TEST(CliBoardCommands, WriteRefusesAFileOfAnotherKindAndReportsTheBoardsRefusal)
+{
+    const std::string channelFile = TestFile("channel.cfg");
+    ASSERT_EQ(Cli({"read", "channel-settings", "-d", "sim:sensor", "-o", channelFile}).exitCode, 0);
+    ProcessResult r = Cli({"write", "sensor-configuration", "-d", "sim:sensor", "-i", channelFile});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Contains(r.err, "is not a sensor configuration file")) << r.err;
+    EXPECT_EQ(Cli({"write", "sensor-configuration", "-d", "sim:sensor"}).exitCode, 2) << "no -i FILE";
+    EXPECT_EQ(Cli({"write", "clock", "-d", "sim:sensor", "-i", channelFile}).exitCode, 2) << "no file kind";
+
+    // What the dialog would refuse is refused before anything is sent.
+    const std::string configFile = TestFile("configuration.cfg");
+    ASSERT_EQ(Cli({"read", "sensor-configuration", "-d", "sim:sensor", "-o", configFile}).exitCode, 0);
+    SetKey(configFile, "m_adcFilterLengthLelCurrentSense", "0");
+    r = Cli({"write", "sensor-configuration", "-d", "sim:sensor", "-i", configFile});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "olvane-cli: LEL Current Sense ADC Filter Length (m_adcFilterLengthLelCurrentSense): Enter an "
+                     "integer between 1 and 128.\n");
+
+    SetKey(configFile, "m_adcFilterLengthLelCurrentSense", "128");
+    CSimProcess sim(OLVANE_SIM_PATH, {"--kind", "sensor", "--fault", "error:5@cmd=28"});
+    r = Cli({"write", "sensor-configuration", "-d", sim.Device(), "-i", configFile});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Device responded to command 28 with Invalid command data.\n");
+}
+
 TEST(CliBoardCommands, ActionIsAcknowledgedOrRefusedWithTheLogText)
 {
     ProcessResult r = Cli({"action", "reset-alarms", "-d", "sim:main"});

@@ -94,14 +94,6 @@ struct HidLinkFixture : ::testing::Test {
     }
 };
 
-TEST(HidOutputReport, IdFollowsThePayloadLength)
-{
-    const std::pair<std::size_t, uint8_t> rows[] = {{0, 2}, {1, 3}, {4, 3}, {12, 3}, {13, 4}, {60, 4},
-                                                    {61, 5}, {120, 5}, {121, 6}, {172, 6}, {2048, 6}};
-    for (auto [length, id] : rows)
-        EXPECT_EQ(HidOutputReportId(length), id) << length;
-}
-
 TEST_F(HidLinkFixture, MainBoardIsIdentifiedFirstAndItsPushedStatusIsUsedOnlyAfterwards)
 {
     auto board = StartMainBoard();

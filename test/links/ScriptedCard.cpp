@@ -16,6 +16,7 @@ CScriptedCard::CScriptedCard(Script script) : m_script(std::move(script))
     grantpt(m_master);
     unlockpt(m_master);
     m_slave = ptsname(m_master);
+    m_slaveKeeper = open(m_slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     m_wake = eventfd(0, EFD_NONBLOCK);
     m_thread = std::thread([this] { Run(); });
 }
@@ -31,6 +32,8 @@ CScriptedCard::~CScriptedCard()
     m_thread.join();
     if (m_master >= 0)
         close(m_master);
+    if (m_slaveKeeper >= 0)
+        close(m_slaveKeeper);
     close(m_wake);
 }
 

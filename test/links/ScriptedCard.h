@@ -50,6 +50,9 @@ private:
     int m_master = -1;
     int m_wake = -1;
     std::string m_slave;
+    // Held open so the master never sees a hang-up while the link has the port closed: poll
+    // would report it at once, every time, and the card's thread would spin.
+    int m_slaveKeeper = -1;
     Script m_script;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;

@@ -63,4 +63,12 @@ TEST(Frame, ResponseChecksumRoundTrip)
     EXPECT_TRUE(FrameChecksumMatches(h, {}));
 }
 
+TEST(HidReport, IdFollowsTheLengthOfWhatItCarries)
+{
+    const std::pair<std::size_t, uint8_t> rows[] = {{0, 2}, {1, 3}, {4, 3}, {12, 3}, {13, 4}, {60, 4},
+                                                    {61, 5}, {120, 5}, {121, 6}, {172, 6}, {2048, 6}};
+    for (auto [length, id] : rows)
+        EXPECT_EQ(HidReportIdForLength(length), id) << length;
+}
+
 } // namespace

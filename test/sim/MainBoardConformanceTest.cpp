@@ -2,6 +2,7 @@
 // of this process; answers checked for their report id, type, record and padding.
 #include <gtest/gtest.h>
 
+#include "protocol/Frame.h"
 #include "links/HidSocketTransport.h"
 #include "protocol/CommandSet.h"
 #include "sim/SimulatedBoard.h"
@@ -108,7 +109,7 @@ TEST(MainBoardConformance, AnswersEveryCommandOfItsKindInTheReportOfItsSize)
         ASSERT_TRUE(f.pc->Send(row.command, row.payload));
         const std::vector<uint8_t> report = f.pc->Answer();
         ASSERT_EQ(report.size(), f.pc->Info().inputReportLength) << "command " << int(row.command);
-        EXPECT_EQ(report[0], CSimulatedMainBoard::ReportIdForLength(row.size)) << "command " << int(row.command);
+        EXPECT_EQ(report[0], HidReportIdForLength(row.size)) << "command " << int(row.command);
         EXPECT_EQ(report[1], row.type) << "command " << int(row.command);
         const std::span<const uint8_t> record = std::span(report).subspan(2, row.size);
         EXPECT_EQ(AnswerNumber(report[1], record), row.command);
@@ -139,10 +140,3 @@ TEST(MainBoardConformance, AReportWhoseIdDoesNotFitThePayloadIsRefused)
     EXPECT_EQ(answer[3], 4);
 }
 
-TEST(MainBoardConformance, ReportIdsFollowTheLengthOfWhatTheyCarry)
-{
-    const std::pair<std::size_t, uint8_t> rows[] = {{0, 2}, {1, 3}, {4, 3}, {12, 3}, {13, 4}, {60, 4},
-                                                    {61, 5}, {120, 5}, {121, 6}, {172, 6}, {2040, 6}};
-    for (auto [length, id] : rows)
-        EXPECT_EQ(CSimulatedMainBoard::ReportIdForLength(length), id) << length;
-}

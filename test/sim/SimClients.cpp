@@ -72,7 +72,7 @@ bool CHidClient::Open() { return m_transport->ReadProperties(m_info) && m_transp
 bool CHidClient::Send(uint8_t command, std::span<const uint8_t> payload)
 {
     std::vector<uint8_t> report(std::max<std::size_t>(m_info.outputReportLength, payload.size() + 2), 0);
-    report[0] = CSimulatedMainBoard::ReportIdForLength(payload.size());
+    report[0] = HidReportIdForLength(payload.size());
     report[1] = command;
     std::copy(payload.begin(), payload.end(), report.begin() + 2);
     return m_transport->WriteReport(report) == static_cast<ssize_t>(report.size());

@@ -1,0 +1,167 @@
+#include "cli/CliRecordTransfer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "protocol/CommandSet.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kWait{5000};
+
+std::string Names()
+{
+    std::string out;
+    for (const auto& r : CliReadables())
+        out += (out.empty() ? "" : ", ") + std::string(r.name);
+    return out;
+}
+
+uint8_t ChannelCommand(uint8_t base, const CliRecordTarget& target)
+{
+    return static_cast<uint8_t>(base + (target.readable->perChannel ? target.channel : 0));
+}
+
+// True once the record's read has been answered (a channel record back to idle).
+bool ReadDone(const CliRecordTarget& target)
+{
+    const CDevice& dev = target.board->Device();
+    switch (target.readable->readCommand) {
+    case CMD_READ_CHANNEL_SETTINGS: return dev.ChannelSettingsState(target.channel) == CHANNEL_IDLE;
+    case CMD_READ_CHANNEL_CALIBRATION: return dev.ChannelCalibrationState(target.channel) == CHANNEL_IDLE;
+    default: return !dev.IsPending(target.readable->readCommand);
+    }
+}
+
+// True once the board has acknowledged or refused the write.
+bool WriteDone(const CliRecordTarget& target, uint8_t command)
+{
+    const CDevice& dev = target.board->Device();
+    switch (target.readable->readCommand) {
+    case CMD_READ_CHANNEL_SETTINGS: return dev.ChannelSettingsState(target.channel) != CHANNEL_WRITE_PENDING;
+    case CMD_READ_CHANNEL_CALIBRATION: return dev.ChannelCalibrationState(target.channel) != CHANNEL_WRITE_PENDING;
+    default: return !dev.IsPending(command);
+    }
+}
+
+int Wait(CliRecordTarget& target, const std::function<bool()>& done, uint8_t command)
+{
+    CDevice& dev = target.board->Device();
+    if (!target.board->WaitUntil([&] { return done() && dev.Identified(); }, kWait))
+        return CliFail(CLI_FAILED, "no answer to command " + std::to_string(command) + " within 5000 ms");
+    return CLI_OK;
+}
+
+// The board's refusal, in the log's own words as `action` prints it.
+int Refused(const CliRecordTarget& target, std::size_t from, uint8_t command)
+{
+    if (auto refused = target.board->Refusal(from, command)) {
+        std::fprintf(stderr, "%s\n", refused->c_str());
+        return CLI_FAILED;
+    }
+    return CLI_OK;
+}
+
+// The keys whose bytes differ between what was written and what the board sent back.
+std::string DifferingKeys(ConfigFileKind kind, std::span<const uint8_t> wanted, std::span<const uint8_t> held)
+{
+    std::string out;
+    for (const ConfigKey& key : ConfigFileKindAt(kind).keys)
+        if (std::memcmp(wanted.data() + key.offset, held.data() + key.offset, key.size) != 0)
+            out += (out.empty() ? "" : ", ") + std::string(key.name);
+    return out;
+}
+
+} // namespace
+
+int OpenRecordTarget(CCliArgs& args, const CliGlobals& globals, CliRecordTarget& target)
+{
+    const auto name = args.Positional();
+    const auto device = args.Value("--device", "-d");
+    const auto channelText = args.Value("--channel");
+    if (std::string error = args.Finish(); !error.empty())
+        return CliFail(CLI_USAGE, error);
+    if (!name)
+        return CliFail(CLI_USAGE, "RECORD is required: " + Names());
+    target.readable = FindReadable(*name);
+    if (!target.readable)
+        return CliFail(CLI_USAGE, "unknown record '" + *name + "': " + Names());
+    if (!device)
+        return CliFail(CLI_USAGE, "-d DEV is required");
+    if (channelText && !target.readable->perChannel)
+        return CliFail(CLI_USAGE, "--channel is for channel-settings and channel-calibration");
+    const auto channel = channelText ? CliParseInt(*channelText) : 0;
+    if (!channel || *channel < 0 || *channel >= kMaxChannels)
+        return CliFail(CLI_USAGE, "--channel needs a channel number 0 to 31");
+    target.channel = static_cast<int>(*channel);
+
+    std::string error;
+    target.board = CCliDevice::ConnectIdentified(*device, globals, kWait, error);
+    if (!target.board)
+        return CliFail(CLI_FAILED, error);
+    const uint32_t type = target.board->Device().DeviceType();
+    const CliReadable& r = *target.readable;
+    const bool fits = (type == DEVICE_TYPE_MAIN && r.main) || (type == DEVICE_TYPE_RELAY && r.relay) ||
+                      (type == DEVICE_TYPE_SENSOR && r.sensor);
+    if (!fits)
+        return CliFail(CLI_FAILED, *name + " is not a record of a " + std::string(DeviceTypeName(type)));
+    if (r.perChannel && type == DEVICE_TYPE_SENSOR && target.channel >= kSensorCardChannels)
+        return CliFail(CLI_FAILED, "a sensor card has channels 0 to 3");
+    return CLI_OK;
+}
+
+int FetchRecord(CliRecordTarget& target)
+{
+    const uint8_t command = ChannelCommand(target.readable->readCommand, target);
+    const std::size_t from = target.board->EventCount();
+    target.board->Device().RequestRead(command);
+    if (int code = Wait(target, [&] { return ReadDone(target); }, command); code != CLI_OK)
+        return code;
+    return Refused(target, from, command);
+}
+
+int StoreRecord(CliRecordTarget& target, std::span<const uint8_t> record)
+{
+    const auto kind = ReadableFileKind(*target.readable);
+    if (!kind || record.size() != ConfigFileKindAt(*kind).recordSize)
+        return CliFail(CLI_USAGE, std::string(target.readable->name) + " cannot be written");
+    CDevice& dev = target.board->Device();
+    const std::size_t from = target.board->EventCount();
+    uint8_t command = 0;
+    switch (target.readable->readCommand) {
+    case CMD_READ_CHANNEL_SETTINGS: {
+        CHANNEL_SETTINGS rec;
+        std::memcpy(&rec, record.data(), sizeof rec);
+        command = ChannelCommand(CMD_WRITE_CHANNEL_SETTINGS, target);
+        dev.WriteChannelSettings(target.channel, rec);
+        break;
+    }
+    case CMD_READ_CHANNEL_CALIBRATION: {
+        CHANNEL_CALIBRATION rec;
+        std::memcpy(&rec, record.data(), sizeof rec);
+        command = ChannelCommand(CMD_WRITE_CHANNEL_CALIBRATION, target);
+        dev.WriteChannelCalibration(target.channel, rec);
+        break;
+    }
+    default:
+        // Every other record's write command follows its read command.
+        command = static_cast<uint8_t>(target.readable->readCommand + 1);
+        if (!dev.Write(command, record))
+            return CliFail(CLI_FAILED, std::string(target.readable->name) + " cannot be written");
+    }
+    // The scheduler reads an acknowledged record back by itself; asking again once the write is
+    // answered closes the moment between the two in which neither would show as pending. The
+    // refusal is logged just after the write's flag is cleared: by the end of the read it is in.
+    if (int code = Wait(target, [&] { return WriteDone(target, command); }, command); code != CLI_OK)
+        return code;
+    if (int code = FetchRecord(target); code != CLI_OK)
+        return code;
+    if (int code = Refused(target, from, command); code != CLI_OK)
+        return code;
+    const auto held = ReadableBytes(*target.readable, dev, target.channel);
+    if (std::string keys = DifferingKeys(*kind, record, held); !keys.empty())
+        return CliFail(CLI_FAILED, "the board holds other values after the write: " + keys);
+    return CLI_OK;
+}
