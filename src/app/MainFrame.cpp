@@ -356,6 +356,8 @@ void CMainFrame::BuildDefaultLayout(int32_t kind)
     if (!sides.isEmpty())
         resizeDocks(sides, widths, Qt::Horizontal);
     resizeDocks({m_log}, {fontMetrics().height() * 9}, Qt::Vertical);
+    if (sensors && sensors->isVisible())
+        resizeDocks({sensors}, {sensors->Pane()->sizeHint().height() + 24}, Qt::Vertical);
 }
 
 void CMainFrame::SaveLayout(int32_t kind)

@@ -1,7 +1,6 @@
 #include "panes/PaneDock.h"
 
 #include <QScrollArea>
-#include <QScrollBar>
 
 #include "panes/DevicePane.h"
 
@@ -13,15 +12,12 @@ CPaneDock::CPaneDock(const QString& title, const QString& objectName, QWidget* p
 
 void CPaneDock::SetPane(CDevicePane* pane)
 {
-    // A pane scrolls inside its dock rather than forcing the frame to its full height.
+    // A pane scrolls inside its dock rather than forcing the frame to its full size.
     m_pane = pane;
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(pane);
-    // Never narrower than the pane: its fields are read side by side, never scrolled sideways.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumWidth(pane->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
     setWidget(scroll);
 }
 

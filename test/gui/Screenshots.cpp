@@ -154,7 +154,9 @@ int main(int argc, char** argv)
             ++failures;
         }
         frame->Ribbon()->SetCurrentTab(shot.tab);
-        // The sensors pane shows the first group of sensors the board has.
+        // The default layout as this window size gives it; the sensors pane shows the first
+        // group of sensors the board has.
+        frame->OnCommand(ID_BUTTON_WINDOW_RESET_LAYOUT);
         if (frame->SensorsCombo()->count() > 1) {
             frame->SensorsCombo()->setCurrentIndex(1);
             emit frame->SensorsCombo()->activated(1);
