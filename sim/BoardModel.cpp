@@ -582,7 +582,9 @@ CHANNEL_STATUS CBoardModel::ChannelStatus(int channel, TimePoint now) const
         st.m_pwm = static_cast<uint16_t>(st.m_outputMicroamps * 2);
         st.m_noise = static_cast<uint8_t>(Scramble(static_cast<uint32_t>(channel), 7) % 12);
         st.m_lelNoise = s.s_sensorHead == 2 ? 3 : 0;
-        st.m_quality = static_cast<uint16_t>(2 | 1 << 3 | (s.s_sensorHead == 2 ? 2 << 8 | 1 << 11 : 0));
+        // A settled sensor rates its ADC level 0; a noisier one its noise level 1; the LEL
+        // bridge of an RWGB head drifts a little (level 1).
+        st.m_quality = static_cast<uint16_t>((st.m_noise > 8 ? 1 << 3 : 0) | (s.s_sensorHead == 2 ? 1 << 8 : 0));
     } else if (state == kLiveFail) {
         st.m_adc = 12; // sensor missing: the ADC reads near zero
         st.m_outputMicroamps = 3000;
@@ -598,6 +600,8 @@ CHANNEL_STATUS CBoardModel::ChannelStatus(int channel, TimePoint now) const
         st.m_buzzer = st.m_alarms ? 1 : 0;
         st.m_strobe = (st.m_alarms & 0x04) ? 1 : 0;
     }
+    if (m_statusScript.channel)
+        m_statusScript.channel(channel, st);
     return st;
 }
 
@@ -643,6 +647,8 @@ std::vector<uint8_t> CBoardModel::MainStatus(TimePoint now) const
     s.m_chargingState = 2; // finished
     s.m_frequency = 32768;
     s.m_vinMillivolts = static_cast<int16_t>(24080 + Scramble(104, step) % 60);
+    if (m_statusScript.main)
+        m_statusScript.main(s);
     return RecordBytes(s);
 }
 
@@ -662,6 +668,8 @@ std::vector<uint8_t> CBoardModel::RelayStatus(TimePoint now) const
     s.m_temperature = static_cast<int16_t>(287 + Scramble(201, step) % 5);
     s.m_vddMillivolts = static_cast<int16_t>(3302 + Scramble(202, step) % 5);
     s.m_v24Millivolts = static_cast<int16_t>(23950 + Scramble(203, step) % 60);
+    if (m_statusScript.relay)
+        m_statusScript.relay(s);
     return RecordBytes(s);
 }
 
@@ -681,6 +689,8 @@ std::vector<uint8_t> CBoardModel::SensorStatus(TimePoint now) const
     s.m_temperature = static_cast<int16_t>(301 + Scramble(301, step) % 5);
     s.m_vddMillivolts = static_cast<int16_t>(3296 + Scramble(302, step) % 7);
     s.m_vbatMillivolts = 3020;
+    if (m_statusScript.sensor)
+        m_statusScript.sensor(s);
     return RecordBytes(s);
 }
 
@@ -719,5 +729,7 @@ BoardAnswer CBoardModel::SensorReadings() const
     r.m_boardAdc[0] = 3302;
     r.m_boardAdc[1] = 24010;
     r.m_boardAdc[2] = 1489;
+    if (m_statusScript.readings)
+        m_statusScript.readings(r);
     return {RSP_SENSOR_READINGS, RecordBytes(r)};
 }

@@ -106,6 +106,20 @@ public:
     CHANNEL_SETTINGS LiveChannelSettings(int channel) const { return ChannelSettings(channel); }
     uint8_t RunState() const { return m_runState; }
 
+    // Fixes fields of what the board reports after it built them from its live state: an
+    // error word, a temperature, a channel's alarms or quality. Tests and demos show every
+    // state of the status display with it.
+    struct StatusScript {
+        std::function<void(MAIN_STATUS&)> main;
+        std::function<void(RELAY_STATUS&)> relay;
+        std::function<void(SENSOR_STATUS&)> sensor;
+        std::function<void(int channel, CHANNEL_STATUS&)> channel;
+        std::function<void(SENSOR_READINGS&)> readings;
+    };
+    void SetStatusScript(StatusScript script) { m_statusScript = std::move(script); }
+    // The identity the board reports from its next CMD_READ_IDENTITY on.
+    DEVICE_IDENTITY& Identity() { return m_identity; }
+
 private:
     using Handler = std::function<BoardAnswer(std::span<const uint8_t> payload, TimePoint now)>;
     struct CommandEntry {
@@ -215,6 +229,7 @@ private:
     int32_t m_timeZoneIndex = 5;
     TIMEZONE_INFO m_timeZone{};
 
+    StatusScript m_statusScript;
     std::array<uint8_t, 44> m_memoryTestResult{};
     CHANNEL_CALIBRATION m_calibrationDefaults{};
 };

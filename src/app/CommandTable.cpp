@@ -23,7 +23,7 @@ constexpr CommandInfo kCommands[] = {
     {ID_APP_ABOUT, "&About QEL Olvane...", "About", "Show the program's name, version and credits.", I::About, true, false},
     {ID_APP_EXIT, "E&xit", "Exit", "Close the program.", I::Exit, true, false},
     // device
-    {ID_BUTTON_DEVICE_INFO, "Device Info...", "Device\nInfo...", "Show the identity, firmware and serial number of the connected board.", I::DeviceInfo, false, false},
+    {ID_BUTTON_DEVICE_INFO, "Device Info...", "Device\nInfo...", "Show the identity, firmware and serial number of the connected board.", I::DeviceInfo, true, false},
     {ID_BUTTON_SET_DATE_TIME, "Set Clock...", "Set\nClock...", "Set the board's real-time clock and time zone.", I::SetClock, true, false},
     {ID_BUTTON_REBOOT, "Reboot", "Reboot", "Restart the board's firmware.", I::Reboot, true, false},
     {ID_BUTTON_HANG_DEVICE, "Hang", "Hang", "Make the board stop answering, to test its watchdog.", I::Hang, true, false},

@@ -33,7 +33,14 @@
 #include "firmware/FirmwareCommands.h"
 #include "links/HardwarePoller.h"
 #include "panes/PaneDock.h"
-#include "panes/PaneSummary.h"
+#include "panes/DlgDeviceInformation.h"
+#include "panes/PaneDeviceStatusMain.h"
+#include "panes/PaneDeviceStatusRelay.h"
+#include "panes/PaneDeviceStatusSensor.h"
+#include "panes/PaneInputsOutputsMain.h"
+#include "panes/PaneInputsOutputsRelay.h"
+#include "panes/PaneInputsOutputsSensor.h"
+#include "panes/PaneSensors.h"
 
 namespace {
 
@@ -270,20 +277,23 @@ void CMainFrame::CreateRibbon()
 
 void CMainFrame::CreatePanes()
 {
-    auto make = [this](const QString& title, const char* name, int kind, Qt::DockWidgetArea area) {
+    auto make = [this](const QString& title, const char* name, CPaneDialogEx* pane, Qt::DockWidgetArea area) {
         auto* dock = new CPaneDock(title, QString::fromLatin1(name), this);
-        dock->SetPane(new CPaneSummary(kind, dock));
+        dock->SetPane(pane);
+        pane->InitPane();
         addDockWidget(area, dock);
         dock->hide();
         return dock;
     };
-    m_statusRelay = make(tr("Relay PCB Status"), "PaneRelayStatus", DEVICE_TYPE_RELAY, Qt::LeftDockWidgetArea);
-    m_ioRelay = make(tr("Relay PCB Inputs and Outputs"), "PaneRelayInputsOutputs", DEVICE_TYPE_RELAY, Qt::RightDockWidgetArea);
-    m_statusSensor = make(tr("Sensor PCB Status"), "PaneSensorStatus", DEVICE_TYPE_SENSOR, Qt::LeftDockWidgetArea);
-    m_ioSensor = make(tr("Sensor PCB Inputs and Outputs"), "PaneSensorInputsOutputs", DEVICE_TYPE_SENSOR, Qt::RightDockWidgetArea);
-    m_statusMain = make(tr("Main PCB Status"), "PaneMainStatus", DEVICE_TYPE_MAIN, Qt::LeftDockWidgetArea);
-    m_ioMain = make(tr("Main PCB Inputs and Outputs"), "PaneMainInputsOutputs", DEVICE_TYPE_MAIN, Qt::RightDockWidgetArea);
-    m_sensors = make(tr("Sensors"), "PaneSensors", 0, Qt::RightDockWidgetArea);
+    m_statusRelay = make(tr("Relay PCB Status"), "PaneRelayStatus", new CPaneDeviceStatusRelay, Qt::LeftDockWidgetArea);
+    m_ioRelay = make(tr("Relay PCB Inputs and Outputs"), "PaneRelayInputsOutputs", new CPaneInputsOutputsRelay, Qt::RightDockWidgetArea);
+    m_statusSensor = make(tr("Sensor PCB Status"), "PaneSensorStatus", new CPaneDeviceStatusSensor, Qt::LeftDockWidgetArea);
+    m_ioSensor = make(tr("Sensor PCB Inputs and Outputs"), "PaneSensorInputsOutputs", new CPaneInputsOutputsSensor, Qt::RightDockWidgetArea);
+    m_statusMain = make(tr("Main PCB Status"), "PaneMainStatus", new CPaneDeviceStatusMain, Qt::LeftDockWidgetArea);
+    m_ioMain = make(tr("Main PCB Inputs and Outputs"), "PaneMainInputsOutputs", new CPaneInputsOutputsMain, Qt::RightDockWidgetArea);
+    auto* sensors = new CPaneSensors;
+    sensors->SetPageSource([this] { return m_sensorsChoice[m_layout >= 0 && m_layout < kLayoutCount ? m_layout : 0]; });
+    m_sensors = make(tr("Sensors"), "PaneSensors", sensors, Qt::RightDockWidgetArea);
 }
 
 std::array<CPaneDock*, 3> CMainFrame::Panes(int32_t kind) const
@@ -330,9 +340,10 @@ void CMainFrame::BuildDefaultLayout(int32_t kind)
         io->show();
     }
     if (sensors) {
+        // The four sensor tiles need the frame's width: above the log.
         removeDockWidget(sensors);
-        addDockWidget(Qt::RightDockWidgetArea, sensors);
-        splitDockWidget(io, sensors, Qt::Vertical);
+        addDockWidget(Qt::BottomDockWidgetArea, sensors);
+        splitDockWidget(sensors, m_log, Qt::Vertical);
         sensors->setVisible(m_sensorsChoice[kind] != 0);
     }
     QList<QDockWidget*> sides;
@@ -340,11 +351,13 @@ void CMainFrame::BuildDefaultLayout(int32_t kind)
     for (CPaneDock* dock : {status, io})
         if (dock) {
             sides.append(dock);
-            widths.append(fontMetrics().averageCharWidth() * 42);
+            widths.append(std::max(fontMetrics().averageCharWidth() * 42, dock->Pane()->sizeHint().width() + 24));
         }
     if (!sides.isEmpty())
         resizeDocks(sides, widths, Qt::Horizontal);
     resizeDocks({m_log}, {fontMetrics().height() * 9}, Qt::Vertical);
+    if (sensors && sensors->isVisible())
+        resizeDocks({sensors}, {sensors->Pane()->sizeHint().height() + 24}, Qt::Vertical);
 }
 
 void CMainFrame::SaveLayout(int32_t kind)
@@ -410,8 +423,11 @@ void CMainFrame::OnSensorsChoice(int choice)
     const auto panes = Panes(m_layout);
     if (CPaneDock* sensors = panes[2]) {
         sensors->setVisible(choice != 0);
-        if (choice != 0 && m_context.poller)
+        if (choice != 0 && m_context.poller) {
+            if (auto* pane = qobject_cast<CPaneSensors*>(sensors->Pane()))
+                pane->UpdatePage(m_context.poller->Device());
             sensors->Refresh(m_context.poller->Device());
+        }
     }
 }
 
@@ -525,6 +541,11 @@ void CMainFrame::OnCommand(int id)
     }
     case ID_VIEW_MODBUS_OUTPUT: {
         CDlgModbusView dialog(MakeModbusViewContext(m_context.poller, m_context.dataFolder, m_context.simulator), this);
+        dialog.exec();
+        break;
+    }
+    case ID_BUTTON_DEVICE_INFO: {
+        CDlgDeviceInformation dialog(*device, this);
         dialog.exec();
         break;
     }
@@ -727,7 +748,7 @@ void CMainFrame::OnStatus()
     if (m_lastPaneRefresh != std::chrono::steady_clock::time_point{} && now - m_lastPaneRefresh <= kPaneRefreshInterval)
         return;
     m_lastPaneRefresh = now;
-    const CDevice& device = m_context.poller->Device();
+    CDevice& device = m_context.poller->Device();
     for (CPaneDock* pane : Panes(m_layout))
         if (pane && pane->isVisible())
             pane->Refresh(device);

@@ -10,7 +10,8 @@ class CDevicePane : public QWidget {
 public:
     using QWidget::QWidget;
     // First fill after the pane's board kind became the layout.
-    virtual void InitialUpdate(const CDevice& device) { Refresh(device); }
-    virtual void Refresh(const CDevice& device) = 0;
+    // The device is not const: a pane may ask the board for the records its next refresh needs.
+    virtual void InitialUpdate(CDevice& device) { Refresh(device); }
+    virtual void Refresh(CDevice& device) = 0;
     virtual void ClearValues() = 0;
 };

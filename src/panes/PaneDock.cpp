@@ -1,5 +1,7 @@
 #include "panes/PaneDock.h"
 
+#include <QScrollArea>
+
 #include "panes/DevicePane.h"
 
 CPaneDock::CPaneDock(const QString& title, const QString& objectName, QWidget* parent) : QDockWidget(title, parent)
@@ -10,18 +12,23 @@ CPaneDock::CPaneDock(const QString& title, const QString& objectName, QWidget* p
 
 void CPaneDock::SetPane(CDevicePane* pane)
 {
+    // A pane scrolls inside its dock rather than forcing the frame to its full size.
     m_pane = pane;
-    setWidget(pane);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(pane);
+    setWidget(scroll);
 }
 
-void CPaneDock::InitialUpdate(const CDevice& device)
+void CPaneDock::InitialUpdate(CDevice& device)
 {
     ++m_refreshes;
     if (m_pane)
         m_pane->InitialUpdate(device);
 }
 
-void CPaneDock::Refresh(const CDevice& device)
+void CPaneDock::Refresh(CDevice& device)
 {
     ++m_refreshes;
     if (m_pane)

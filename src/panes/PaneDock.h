@@ -14,8 +14,8 @@ public:
     void SetPane(CDevicePane* pane);
     CDevicePane* Pane() const { return m_pane; }
 
-    void InitialUpdate(const CDevice& device);
-    void Refresh(const CDevice& device);
+    void InitialUpdate(CDevice& device);
+    void Refresh(CDevice& device);
     void ClearValues();
     // How often the pane was refreshed from the device image (tests and diagnostics).
     int RefreshCount() const { return m_refreshes; }

@@ -16,7 +16,9 @@
 
 #include "app/NotifyEvent.h"
 #include "app/QelOlvaneApp.h"
+#include "app/MainFrame.h"
 #include "app/SimulatedController.h"
+#include "links/HardwarePoller.h"
 #include "links/FixedDeviceList.h"
 #include "sim/SimulatedBoard.h"
 
@@ -108,6 +110,24 @@ inline int CountReceived(const CSimulatedBoard& board, uint8_t command)
     for (const Received& r : ReceivedCommands(board))
         n += r.command == command;
     return n;
+}
+
+// Makes the poller talk to the simulated board whose list entry starts with `prefix` and waits
+// until the frame shows its layout, identified and communicating.
+inline bool SelectBoard(CQelOlvaneApp& app, const std::string& prefix, int32_t layout)
+{
+    CHardwarePoller* poller = app.Poller();
+    // The poller picks a board of its own at start; ask for ours once it has.
+    if (!WaitFor([&] { return !poller->ActivePort().empty(); }))
+        return false;
+    for (const std::string& entry : poller->DeviceList())
+        if (entry.rfind(prefix, 0) == 0 && poller->ActivePort() != entry)
+            poller->SelectPort(entry);
+    return WaitFor([&] {
+        return app.MainFrame()->Layout() == layout && poller->Device().Identified() &&
+               poller->Device().DeviceType() == static_cast<uint32_t>(layout) &&
+               app.MainFrame()->ConnectionImage() == CONNECTION_COMMUNICATING;
+    });
 }
 
 #define OLVANE_GUI_TEST_MAIN(TestClass)                                                                                \

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTest>
 #include <atomic>
@@ -42,22 +43,6 @@ struct ScriptedUser {
     }
 };
 
-bool SelectBoard(CQelOlvaneApp& app, const std::string& prefix, int32_t layout)
-{
-    CHardwarePoller* poller = app.Poller();
-    // The poller picks a board of its own at start; ask for ours once it has.
-    if (!WaitFor([&] { return !poller->ActivePort().empty(); }))
-        return false;
-    for (const std::string& entry : poller->DeviceList())
-        if (entry.rfind(prefix, 0) == 0 && poller->ActivePort() != entry)
-            poller->SelectPort(entry);
-    return WaitFor([&] {
-        return app.MainFrame()->Layout() == layout && poller->Device().Identified() &&
-               poller->Device().DeviceType() == static_cast<uint32_t>(layout) &&
-               app.MainFrame()->ConnectionImage() == CONNECTION_COMMUNICATING;
-    });
-}
-
 std::optional<OPERATING_MODE> LastOperatingMode(const CSimulatedBoard& board)
 {
     std::optional<OPERATING_MODE> mode;
@@ -85,9 +70,8 @@ uint32_t DeviceActionsReceived(const CSimulatedBoard& board, uint32_t code)
 QStringList PaneValues(CPaneDock* dock)
 {
     QStringList values;
-    for (QLabel* label : dock->findChildren<QLabel*>())
-        if (!label->text().endsWith(':'))
-            values.append(label->text());
+    for (QLineEdit* field : dock->findChildren<QLineEdit*>())
+        values.append(field->text());
     return values;
 }
 
@@ -291,14 +275,14 @@ private slots:
         CMainFrame& frame = *app.MainFrame();
         QVERIFY(SelectBoard(app, "Simulated main board", DEVICE_TYPE_MAIN));
         CPaneDock* status = frame.Panes(DEVICE_TYPE_MAIN)[0];
-        QVERIFY(WaitFor([&] { return !PaneValues(status).contains(QStringLiteral("—")); }));
+        QVERIFY(WaitFor([&] { return !PaneValues(status).contains(QString()); }));
 
         app.Simulator()->Board(BoardKind::Main)->Stop(); // unplugged
         QVERIFY(WaitFor([&] { return frame.ConnectionImage() == CONNECTION_LOST; }));
         QCOMPARE(frame.CaptionBar()->ConnectionText(), QString("Communication lost"));
         QTest::qWait(300); // the poller keeps reporting the loss
         for (const QString& v : PaneValues(status))
-            QCOMPARE(v, QStringLiteral("—"));
+            QCOMPARE(v, QString());
         QFile log(folders.LogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll().count("Communication lost with device"), 1);

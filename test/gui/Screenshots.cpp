@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QAction>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <algorithm>
@@ -35,6 +36,7 @@
 #include "links/HardwarePoller.h"
 #include "modbus/DlgModbusSerialSetting.h"
 #include "modbus/DlgModbusView.h"
+#include "panes/DlgDeviceInformation.h"
 
 namespace {
 
@@ -126,7 +128,7 @@ int main(int argc, char** argv)
     if (!app.InitInstance())
         return 1;
     CMainFrame* frame = app.MainFrame();
-    frame->setGeometry(QRect(0, 0, 1280, 800) & frame->screen()->availableGeometry());
+    frame->setGeometry(QRect(0, 0, 1600, 1000) & frame->screen()->availableGeometry());
     CHardwarePoller* poller = app.Poller();
 
     struct Shot {
@@ -152,8 +154,21 @@ int main(int argc, char** argv)
             ++failures;
         }
         frame->Ribbon()->SetCurrentTab(shot.tab);
+        // The default layout as this window size gives it; the sensors pane shows the first
+        // group of sensors the board has.
+        frame->OnCommand(ID_BUTTON_WINDOW_RESET_LAYOUT);
+        if (frame->SensorsCombo()->count() > 1) {
+            frame->SensorsCombo()->setCurrentIndex(1);
+            emit frame->SensorsCombo()->activated(1);
+        }
         Settle(1200);
         if (!Grab(frame, QDir(out).filePath(QString("main-window-%1%2.png").arg(shot.name, suffix))))
+            ++failures;
+    }
+    {
+        CDlgDeviceInformation information(poller->Device(), frame);
+        information.show();
+        if (!Grab(&information, QDir(out).filePath(QString("device-information%1.png").arg(suffix))))
             ++failures;
     }
     // A tooltip of the ribbon: bold title, then the description.
