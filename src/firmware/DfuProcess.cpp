@@ -13,6 +13,7 @@ namespace {
 // Link states shared with the other connections.
 constexpr uint32_t kLinkClosed = 0;
 constexpr uint32_t kLinkCommunicating = 3;
+constexpr uint32_t kLinkFailed = 4;
 constexpr uint32_t kLinkErrorAfterContact = 6;
 
 constexpr const char* kTimeoutText = "Time-out waiting for the device.";
@@ -39,7 +40,11 @@ CDfuProcess::CDfuProcess(INotifySink& notify, IDfuTransport& transport, DfuTimin
 {
 }
 
-CDfuProcess::~CDfuProcess() { Stop(); }
+CDfuProcess::~CDfuProcess()
+{
+    // The worker uses every member: it must have ended before any of them goes.
+    m_thread.Stop(-1);
+}
 
 // ---- the poller's side ----
 
@@ -53,7 +58,18 @@ bool CDfuProcess::Start()
     return m_thread.Start([this] { ThreadProc(); });
 }
 
-void CDfuProcess::Stop() { m_thread.Stop(-1); }
+void CDfuProcess::Stop()
+{
+    // A transfer to a hung device must not hold up the poller: the worker is left to end by
+    // itself, and the link thread never starts a second one while it runs.
+    if (m_thread.Stop(kStopWaitMs))
+        return;
+    {
+        std::lock_guard lock(m_statusMutex);
+        m_statusText = "WAIT_TIMEOUT";
+    }
+    m_status.store(kLinkFailed);
+}
 
 std::string CDfuProcess::StatusText() const
 {

@@ -58,12 +58,14 @@ public:
     void SetDevicePath(std::string path);
     // Starts the worker thread; false when it already runs.
     bool Start();
-    // Stops the worker and waits for it; an operation still running ends as failed.
+    // Stops the worker and waits up to kStopWaitMs for it; an operation still running ends as
+    // failed. A worker that does not end in time leaves the status failed with "WAIT_TIMEOUT".
     void Stop();
+    static constexpr int kStopWaitMs = 1000;
     uint32_t Status() const
     {
         return m_status.load();
-    } // LINK_CLOSED, LINK_COMMUNICATING, LINK_ERROR_AFTER_CONTACT
+    } // LINK_CLOSED, LINK_COMMUNICATING, LINK_FAILED, LINK_ERROR_AFTER_CONTACT
     std::string StatusText() const;
 
     // ---- the UI thread ----

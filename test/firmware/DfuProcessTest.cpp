@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstring>
 
 #include "firmware/DfuNotifyText.h"
@@ -373,6 +375,74 @@ TEST(DfuProcess, DeviceThatCannotBeOpened)
     ASSERT_TRUE(n);
     EXPECT_EQ(n->wParam, DFU_NOTIFY_ERASE_ENDED);
     EXPECT_EQ(n->lParam, DFU_END_FAILED);
+}
+
+namespace {
+
+// The simulated boot loader behind a gate: a class request waits while the gate is shut, as a
+// transfer to a hung device does.
+class CGatedTransport final : public IDfuTransport {
+public:
+    explicit CGatedTransport(IDfuTransport& inner) : m_inner(inner) {}
+    void Shut() { m_open.store(false); }
+    void Open() { m_open.store(true); }
+    bool Waiting() const { return m_waiting.load(); }
+
+    bool Open(const std::string& path) override { return m_inner.Open(path); }
+    void Close() override { m_inner.Close(); }
+    int GetDescriptor(uint8_t type, uint8_t index, uint16_t language, std::span<uint8_t> out) override
+    {
+        return m_inner.GetDescriptor(type, index, language, out);
+    }
+    int ClassRequest(bool deviceToHost, uint8_t request, uint16_t value, uint16_t interfaceNumber,
+                     std::span<uint8_t> data) override
+    {
+        m_waiting.store(!m_open.load());
+        while (!m_open.load())
+            std::this_thread::sleep_for(1ms);
+        m_waiting.store(false);
+        return m_inner.ClassRequest(deviceToHost, request, value, interfaceNumber, data);
+    }
+    std::string LastError() const override { return m_inner.LastError(); }
+
+private:
+    IDfuTransport& m_inner;
+    std::atomic<bool> m_open{true};
+    std::atomic<bool> m_waiting{false};
+};
+
+} // namespace
+
+TEST(DfuProcess, StopGivesUpOnAHungTransferAfterASecondAndNeverStartsASecondWorker)
+{
+    CNotificationQueue queue;
+    CSimDfuDevice sim{kSimTiming};
+    CGatedTransport gate(sim);
+    CDfuProcess process(queue, gate, kTiming);
+    process.SetDevicePath(CSimDfuDevice::kPath);
+    ASSERT_TRUE(process.Start());
+    for (int i = 0; i < 5000 && process.Status() != 3u; ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(process.Status(), 3u);
+
+    gate.Shut();
+    ASSERT_TRUE(process.StartOperation(DFU_OPERATION_ERASE, 0));
+    for (int i = 0; i < 5000 && !gate.Waiting(); ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(gate.Waiting());
+    const auto begin = std::chrono::steady_clock::now();
+    process.Stop();
+    const auto waited = std::chrono::steady_clock::now() - begin;
+    EXPECT_GE(waited, 1000ms);
+    EXPECT_LT(waited, 3000ms);
+    EXPECT_EQ(process.Status(), 4u);
+    EXPECT_EQ(process.StatusText(), "WAIT_TIMEOUT");
+    EXPECT_FALSE(process.Start()) << "the hung worker still owns the device";
+
+    gate.Open();
+    process.Stop(); // the worker ends once its transfer returns
+    EXPECT_TRUE(process.Start());
+    process.Stop();
 }
 
 TEST(DfuNotifyText, TextsOfTheProgressDialog)
