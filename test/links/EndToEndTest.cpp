@@ -183,14 +183,20 @@ TEST(EndToEnd, EachInjectedFaultIsLoggedWithTheStatesAndNotificationsThatFollow)
         {BoardKind::Main, {"short@cmd=4"}, "HID failed to read HID report", LINK_ERROR_AFTER_CONTACT, true},
         {BoardKind::Main, {"hid-silence:3000@after=1500"}, "Timed out waiting for HID status.",
          LINK_ERROR_AFTER_CONTACT, true},
-        {BoardKind::Main, {"unplug@after=1500"}, "HID GetOverlappedResult failed: No such device",
-         LINK_ERROR_AFTER_CONTACT, true},
+        // Whether the read in flight or the next read or write meets the closed socket first is
+        // the scheduler's choice; each names the device as gone.
+        {BoardKind::Main, {"unplug@after=1500"}, ": No such device", LINK_ERROR_AFTER_CONTACT, true},
         {BoardKind::Main, {"report-length:4096"}, "Could not read HID properties", LINK_ERROR_BEFORE_CONTACT, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(BoardKindName(c.kind)) + " " + c.faults.front());
         Rig rig(c.kind, c.faults);
-        ASSERT_TRUE(WaitUntil([&] { return rig.ui.LinesContaining(c.logged) > 0; }, 5000ms));
+        ASSERT_TRUE(WaitUntil([&] { return rig.ui.LinesContaining(c.logged) > 0; }, 5000ms)) << [&] {
+            std::string logged;
+            for (const auto& line : rig.ui.LogLines())
+                logged += "\n  " + line;
+            return "logged:" + logged;
+        }();
         EXPECT_TRUE(rig.SawState(c.state));
         std::this_thread::sleep_for(300ms);
         if (c.contactLost) {
