@@ -22,8 +22,8 @@ bool CTickTimer::Arm(int firstMs, int periodMs)
         errno = EBADF;
         return false;
     }
-    itimerspec spec{Ms(periodMs), Ms(firstMs)};
-    return ::timerfd_settime(m_fd, 0, &spec, nullptr) == 0;
+    const itimerspec schedule{Ms(periodMs), Ms(firstMs)};
+    return ::timerfd_settime(m_fd, 0, &schedule, nullptr) == 0;
 }
 
 void CTickTimer::Cancel()
