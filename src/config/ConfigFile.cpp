@@ -292,6 +292,14 @@ std::string FormatValue(const ConfigKey& key, std::span<const uint8_t> record)
 
 const ConfigFileKindInfo& ConfigFileKindAt(ConfigFileKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
 
+const ConfigKey* FindConfigKey(ConfigFileKind kind, std::string_view name)
+{
+    for (const ConfigKey& key : ConfigFileKindAt(kind).keys)
+        if (name == key.name)
+            return &key;
+    return nullptr;
+}
+
 void WriteConfigRecord(CIniFile& file, ConfigFileKind kind, std::span<const uint8_t> record)
 {
     const ConfigFileKindInfo& info = ConfigFileKindAt(kind);

@@ -51,6 +51,8 @@ struct ConfigFileKindInfo {
 inline constexpr const char* kConfigSection = "General";
 
 const ConfigFileKindInfo& ConfigFileKindAt(ConfigFileKind kind);
+// The key of the kind with that name; nullptr when the kind has none.
+const ConfigKey* FindConfigKey(ConfigFileKind kind, std::string_view name);
 
 // The record type each kind holds.
 template <class R> struct ConfigFileKindOf;

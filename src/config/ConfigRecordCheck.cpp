@@ -1,7 +1,6 @@
 #include "config/ConfigRecordCheck.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -108,14 +107,6 @@ std::span<const FieldRule> RulesOf(ConfigFileKind kind)
     return {};
 }
 
-const ConfigKey* FindKey(ConfigFileKind kind, const char* name)
-{
-    for (const ConfigKey& key : ConfigFileKindAt(kind).keys)
-        if (std::strcmp(key.name, name) == 0)
-            return &key;
-    return nullptr;
-}
-
 bool IsDelay(int64_t seconds, bool off)
 {
     if (seconds >= 0 && seconds <= 59)
@@ -175,7 +166,7 @@ std::optional<ConfigRecordProblem> CheckConfigRecord(ConfigFileKind kind, std::s
     if (record.size() != ConfigFileKindAt(kind).recordSize)
         return std::nullopt;
     for (const FieldRule& rule : RulesOf(kind)) {
-        const ConfigKey* key = FindKey(kind, rule.key);
+        const ConfigKey* key = FindConfigKey(kind, rule.key);
         if (!key)
             continue;
         std::string message = Check(rule, ConfigKeyNumber(*key, record.data()));

@@ -1,29 +1,27 @@
 // The dialogs' checks on whole records: what an unattended write must pass.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "config/ConfigRecordCheck.h"
 
 namespace {
 
+// Sets the field of key `name` in a record of the kind, little-endian.
+void SetKey(std::vector<uint8_t>& record, ConfigFileKind kind, const char* name, int64_t value)
+{
+    const ConfigKey* key = FindConfigKey(kind, name);
+    ASSERT_TRUE(key) << name;
+    for (std::size_t i = 0; i < key->size; ++i)
+        record[key->offset + i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+}
+
 // A record of the kind with every key set from `values` (key name -> number), the rest 0.
 std::vector<uint8_t> Record(ConfigFileKind kind, std::initializer_list<std::pair<const char*, int64_t>> values)
 {
-    const ConfigFileKindInfo& info = ConfigFileKindAt(kind);
-    std::vector<uint8_t> record(info.recordSize);
-    for (auto [name, value] : values) {
-        bool found = false;
-        for (const ConfigKey& key : info.keys) {
-            if (std::strcmp(key.name, name) != 0)
-                continue;
-            for (std::size_t i = 0; i < key.size; ++i)
-                record[key.offset + i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
-            found = true;
-        }
-        EXPECT_TRUE(found) << name;
-    }
+    std::vector<uint8_t> record(ConfigFileKindAt(kind).recordSize);
+    for (auto [name, value] : values)
+        SetKey(record, kind, name, value);
     return record;
 }
 
@@ -71,11 +69,8 @@ std::vector<uint8_t> Valid(ConfigFileKind kind)
                                {"m_v24MaximumMillivolts", 30000},
                                {"m_temperatureMaximumDegreesC", 20},
                                {"m_temperatureDeltaDegreesC", 500}});
-        if (kind == ConfigFileKind::SensorHardwareSettings) {
-            const auto pid = Record(kind, {{"m_pidSampleRateLelCurrent", 65535}});
-            for (std::size_t i = 0; i < r.size(); ++i)
-                r[i] |= pid[i];
-        }
+        if (kind == ConfigFileKind::SensorHardwareSettings)
+            SetKey(r, kind, "m_pidSampleRateLelCurrent", 65535);
         return r;
     }
     case ConfigFileKind::ChannelSettings:
@@ -140,11 +135,7 @@ TEST(ConfigRecordCheck, TheFirstFieldTheDialogWouldRefuseIsNamedWithTheDialogsTe
     for (const auto& row : rows) {
         SCOPED_TRACE(row.key + std::string("=") + std::to_string(row.value));
         auto record = Valid(row.kind);
-        const auto change = Record(row.kind, {{row.key, row.value}});
-        const ConfigFileKindInfo& info = ConfigFileKindAt(row.kind);
-        for (const ConfigKey& key : info.keys)
-            if (std::strcmp(key.name, row.key) == 0)
-                std::memcpy(record.data() + key.offset, change.data() + key.offset, key.size);
+        SetKey(record, row.kind, row.key, row.value);
         const auto problem = CheckConfigRecord(row.kind, record);
         ASSERT_TRUE(problem);
         EXPECT_STREQ(problem->label, row.label);
