@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sim/RecordBytes.h"
+#include "protocol/RecordBytes.h"
 
 namespace {
 

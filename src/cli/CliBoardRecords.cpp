@@ -5,6 +5,7 @@
 
 #include "config/ConfigFile.h"
 #include "protocol/CommandSet.h"
+#include "protocol/RecordBytes.h"
 #include "protocol/RecordText.h"
 
 namespace {
@@ -272,27 +273,17 @@ std::optional<ConfigFileKind> ReadableFileKind(const CliReadable& readable)
     }
 }
 
-namespace {
-
-template <class T> std::vector<uint8_t> Bytes(const T& record)
-{
-    const auto* at = reinterpret_cast<const uint8_t*>(&record);
-    return {at, at + sizeof record};
-}
-
-} // namespace
-
 std::vector<uint8_t> ReadableBytes(const CliReadable& readable, const CDevice& device, int channel)
 {
     switch (readable.readCommand) {
-    case CMD_READ_MAIN_CONFIGURATION: return Bytes(device.Read(&DeviceImage::mainConfiguration));
-    case CMD_READ_RELAY_CONFIGURATION: return Bytes(device.Read(&DeviceImage::relayConfiguration));
-    case CMD_READ_SENSOR_CONFIGURATION: return Bytes(device.Read(&DeviceImage::sensorConfiguration));
-    case CMD_READ_MAIN_HARDWARE_SETTINGS: return Bytes(device.Read(&DeviceImage::mainHardwareSettings));
-    case CMD_READ_RELAY_HARDWARE_SETTINGS: return Bytes(device.Read(&DeviceImage::relayHardwareSettings));
-    case CMD_READ_SENSOR_HARDWARE_SETTINGS: return Bytes(device.Read(&DeviceImage::sensorHardwareSettings));
-    case CMD_READ_CHANNEL_SETTINGS: return Bytes(device.ReadChannelSettings(channel));
-    case CMD_READ_CHANNEL_CALIBRATION: return Bytes(device.ReadChannelCalibration(channel));
+    case CMD_READ_MAIN_CONFIGURATION: return RecordBytes(device.Read(&DeviceImage::mainConfiguration));
+    case CMD_READ_RELAY_CONFIGURATION: return RecordBytes(device.Read(&DeviceImage::relayConfiguration));
+    case CMD_READ_SENSOR_CONFIGURATION: return RecordBytes(device.Read(&DeviceImage::sensorConfiguration));
+    case CMD_READ_MAIN_HARDWARE_SETTINGS: return RecordBytes(device.Read(&DeviceImage::mainHardwareSettings));
+    case CMD_READ_RELAY_HARDWARE_SETTINGS: return RecordBytes(device.Read(&DeviceImage::relayHardwareSettings));
+    case CMD_READ_SENSOR_HARDWARE_SETTINGS: return RecordBytes(device.Read(&DeviceImage::sensorHardwareSettings));
+    case CMD_READ_CHANNEL_SETTINGS: return RecordBytes(device.ReadChannelSettings(channel));
+    case CMD_READ_CHANNEL_CALIBRATION: return RecordBytes(device.ReadChannelCalibration(channel));
     default: return {};
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "protocol/CommandSet.h"
+#include "protocol/RecordBytes.h"
 
 namespace {
 
@@ -131,20 +132,14 @@ int StoreRecord(CliRecordTarget& target, std::span<const uint8_t> record)
     const std::size_t from = target.board->EventCount();
     uint8_t command = 0;
     switch (target.readable->readCommand) {
-    case CMD_READ_CHANNEL_SETTINGS: {
-        CHANNEL_SETTINGS rec;
-        std::memcpy(&rec, record.data(), sizeof rec);
+    case CMD_READ_CHANNEL_SETTINGS:
         command = ChannelCommand(CMD_WRITE_CHANNEL_SETTINGS, target);
-        dev.WriteChannelSettings(target.channel, rec);
+        dev.WriteChannelSettings(target.channel, RecordFrom<CHANNEL_SETTINGS>(record));
         break;
-    }
-    case CMD_READ_CHANNEL_CALIBRATION: {
-        CHANNEL_CALIBRATION rec;
-        std::memcpy(&rec, record.data(), sizeof rec);
+    case CMD_READ_CHANNEL_CALIBRATION:
         command = ChannelCommand(CMD_WRITE_CHANNEL_CALIBRATION, target);
-        dev.WriteChannelCalibration(target.channel, rec);
+        dev.WriteChannelCalibration(target.channel, RecordFrom<CHANNEL_CALIBRATION>(record));
         break;
-    }
     default:
         // Every other record's write command follows its read command.
         command = static_cast<uint8_t>(target.readable->readCommand + 1);

@@ -15,7 +15,7 @@
 #include "links/HidTransport.h"
 #include "links/SerialPort.h"
 #include "protocol/Records.h"
-#include "sim/RecordBytes.h"
+#include "protocol/RecordBytes.h"
 
 // One row of a conformance table: a command, its payload, and the answer expected.
 struct AnswerRow {
