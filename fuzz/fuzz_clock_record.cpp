@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "clock/ClockTexts.h"
-#include "clock/DateTime.h"
-#include "clock/TimeZone.h"
+#include "protocol/DateTime.h"
+#include "protocol/TimeZone.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DEVICE_CLOCK record{};

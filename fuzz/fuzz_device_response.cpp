@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/ServiceLog.h"
+#include "base/ServiceLog.h"
 #include "protocol/Device.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/IniFile.h"
 #include "config/ConfigFile.h"
-#include "config/IniFile.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "app/QelOlvaneApp.h"
 #include "links/FixedDeviceList.h"
 #include "protocol/Records.h"
-#include "test/links/SimProcess.h"
+#include "test/support/SimProcess.h"
 
 extern char** environ;
 

@@ -18,13 +18,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/NotifySink.h"
-#include "app/ServiceLog.h"
+#include "base/NotifySink.h"
+#include "base/ServiceLog.h"
+#include "base/TickTimer.h"
 #include "links/FixedDeviceList.h"
 #include "links/HardwarePoller.h"
-#include "links/TickTimer.h"
 #include "protocol/CommandSet.h"
-#include "test/links/SimProcess.h"
+#include "test/support/SimProcess.h"
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;

@@ -21,12 +21,12 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "GuiTestSupport.h"
-#include "panes/PaneDeviceStatusMain.h"
-#include "panes/PaneDock.h"
-#include "panes/PaneInputsOutputsMain.h"
-#include "panes/PaneSensors.h"
+#include "panes/gui/PaneDeviceStatusMain.h"
+#include "panes/gui/PaneDock.h"
+#include "panes/gui/PaneInputsOutputsMain.h"
+#include "panes/gui/PaneSensors.h"
 #include "protocol/Device.h"
+#include "test/support/GuiTestSupport.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/EventFd.h"
 #include "firmware/DfuTransport.h"
-#include "links/EventFd.h"
 
 class CSimDfuServer {
 public:

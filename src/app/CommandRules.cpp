@@ -1,8 +1,8 @@
 #include "app/CommandRules.h"
 
-#include "app/CommandId.h"
 #include "links/HardwarePoller.h"
 #include "protocol/Records.h"
+#include "widgets/CommandId.h"
 
 namespace {
 

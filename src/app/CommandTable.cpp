@@ -4,8 +4,8 @@
 #include <QIcon>
 #include <array>
 
-#include "app/CommandId.h"
 #include "app/CommandRules.h"
+#include "widgets/CommandId.h"
 
 namespace {
 

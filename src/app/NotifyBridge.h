@@ -4,7 +4,7 @@
 // that notifies while the frame waits for it cannot deadlock.
 #include <mutex>
 
-#include "app/NotifySink.h"
+#include "base/NotifySink.h"
 
 class QObject;
 

@@ -2,7 +2,7 @@
 // A core notification travelling to the user-interface thread as a queued Qt event.
 #include <QEvent>
 
-#include "app/NotifySink.h"
+#include "base/NotifySink.h"
 
 class CNotifyEvent final : public QEvent {
 public:

@@ -6,8 +6,8 @@
 #include <QMenu>
 #include <algorithm>
 
-#include "app/CommandId.h"
 #include "app/IconFactory.h"
+#include "widgets/CommandId.h"
 
 COutputList::COutputList(QWidget* parent) : QListWidget(parent)
 {

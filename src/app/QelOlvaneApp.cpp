@@ -8,19 +8,19 @@
 #include <future>
 #include <thread>
 
-#include "app/AppSettings.h"
-#include "app/CommandId.h"
 #include "app/MainFrame.h"
 #include "app/NotifyBridge.h"
-#include "app/ServiceLog.h"
 #include "app/SimulatedController.h"
 #include "app/SplashWindow.h"
-#include "links/UdevDiscovery.h"
-#include "links/HardwarePoller.h"
+#include "base/AppSettings.h"
+#include "base/ServiceLog.h"
 #include "firmware/DfuConnection.h"
 #include "firmware/DfuTransportRouter.h"
 #include "firmware/SerialBootConnection.h"
+#include "links/HardwarePoller.h"
+#include "links/UdevDiscovery.h"
 #include "sim/dfu/SimDfuDevice.h"
+#include "widgets/CommandId.h"
 
 QString CQelOlvaneApp::DefaultLockFolder()
 {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "app/AppFolders.h"
-#include "app/VersionInfo.h"
+#include "base/AppFolders.h"
+#include "base/VersionInfo.h"
 
 class CAppSettings;
 class CHardwarePoller;

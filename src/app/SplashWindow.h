@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "app/VersionInfo.h"
+#include "base/VersionInfo.h"
 
 class CSplashWindow final : public QWidget {
     Q_OBJECT

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/ServiceLog.h"
+#include "base/ServiceLog.h"
 #include "links/FixedDeviceList.h"
 #include "links/HidSocketTransport.h"
 #include "sim/SimulatedBoard.h"

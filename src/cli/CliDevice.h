@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "app/NotifySink.h"
+#include "base/NotifySink.h"
 #include "cli/CliCommand.h"
 #include "links/HardwarePoller.h"
 

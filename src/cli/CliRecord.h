@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-std::string JsonString(std::string_view utf8);
+#include "base/JsonString.h"
 
 // Where a field sits in a byte-packed record and how to read it.
 struct CliFieldSpec {

@@ -4,8 +4,8 @@
 
 #include "cli/CliDevice.h"
 #include "cli/CliRecord.h"
-#include "clock/ClockCommands.h"
 #include "clock/ClockTexts.h"
+#include "protocol/ClockCommands.h"
 #include "protocol/CommandSet.h"
 
 namespace {

@@ -3,32 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "base/JsonString.h"
 #include "cli/CliCommand.h"
+#include "config/Cp1252.h"
 #include "firmware/FirmwareLoad.h"
 #include "firmware/Sha256.h"
 
 namespace {
 
-// Target names are 8-bit characters from the file; anything outside printable ASCII is escaped
-// so the output stays valid JSON whatever the file holds.
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
+// Target names are 8-bit texts from the file (Windows-1252 like every 8-bit text of the system).
 void PrintJson(const DFU_IMAGE& image)
 {
     const std::vector<DFU_TARGET>& targets = image.m_targets;
@@ -37,7 +20,7 @@ void PrintJson(const DFU_IMAGE& image)
     for (std::size_t t = 0; t < targets.size(); ++t) {
         const DFU_TARGET& target = targets[t];
         std::printf("%s{\"alternate\":%u,\"named\":%u,\"name\":%s,\"elements\":[", t ? "," : "",
-                    target.m_alternateSetting, target.m_targetNamed, JsonString(target.m_name).c_str());
+                    target.m_alternateSetting, target.m_targetNamed, JsonString(Cp1252ToUtf8(target.m_name)).c_str());
         for (std::size_t e = 0; e < target.m_elements.size(); ++e) {
             const FIRMWARE_ELEMENT& element = target.m_elements[e];
             std::printf("%s{\"address\":%u,\"size\":%u,\"sha256\":\"%s\"}", e ? "," : "", element.m_address,
@@ -56,7 +39,7 @@ void PrintText(const DFU_IMAGE& image)
     for (std::size_t t = 0; t < targets.size(); ++t) {
         const DFU_TARGET& target = targets[t];
         std::printf("target %zu: alternate %u, named %u, name %s, %zu element(s)\n", t,
-                    target.m_alternateSetting, target.m_targetNamed, JsonString(target.m_name).c_str(),
+                    target.m_alternateSetting, target.m_targetNamed, JsonString(Cp1252ToUtf8(target.m_name)).c_str(),
                     target.m_elements.size());
         for (const FIRMWARE_ELEMENT& element : target.m_elements)
             std::printf("  0x%08X %10u bytes  sha256 %s\n", element.m_address, element.m_size,

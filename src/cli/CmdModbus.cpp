@@ -3,28 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "base/JsonString.h"
 #include "cli/CliCommand.h"
 #include "modbus/ModbusMonitor.h"
 
 namespace {
-
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 void PrintJson(const MODBUS_VIEW_STATE& state, const std::string& status)
 {

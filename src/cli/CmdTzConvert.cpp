@@ -4,8 +4,8 @@
 #include <string>
 
 #include "cli/CliCommand.h"
-#include "clock/DateTime.h"
-#include "clock/TimeZone.h"
+#include "protocol/DateTime.h"
+#include "protocol/TimeZone.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and link states, as they happen.
 #include <cstdio>
 
-#include "app/ServiceLog.h"
+#include "base/ServiceLog.h"
 #include "cli/CliDevice.h"
 #include "cli/CliRecord.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/NotifySink.h"
+#include "base/NotifySink.h"
 
 enum class FlashOperation { Upgrade, Verify, Erase };
 

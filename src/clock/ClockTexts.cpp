@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "clock/TimeZone.h"
+#include "protocol/TimeZone.h"
 
 namespace {
 constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

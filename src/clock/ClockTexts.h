@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "clock/DateTime.h"
+#include "protocol/DateTime.h"
 #include "protocol/Records.h"
 
 class CTimeZone;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "clock/ClockRecords.h"
+#include "protocol/ClockRecords.h"
 
 struct SYSTEM_TIME_ZONE {
     std::string m_keyName;          // "Pacific Standard Time"

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "config/FileError.h"
-#include "config/IniFile.h"
+#include "base/FileError.h"
+#include "base/IniFile.h"
 #include "protocol/Records.h"
 
 enum class ConfigFileKind {

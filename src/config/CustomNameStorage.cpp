@@ -3,7 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "config/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 namespace {
 

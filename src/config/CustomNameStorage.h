@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "config/FileError.h"
+#include "base/FileError.h"
 #include "config/GasTables.h"
 
 class CCustomNameStorage {

@@ -1,6 +1,6 @@
 #include "config/GasRangeCsv.h"
 
-#include "config/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "config/GasTables.h"
 #include "protocol/RecordText.h"
 #include "protocol/ScaledValue.h"

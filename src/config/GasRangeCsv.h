@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "config/FileError.h"
+#include "base/FileError.h"
 
 class CGasTables;
 

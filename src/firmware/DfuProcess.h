@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "app/NotifySink.h"
+#include "base/EventFd.h"
+#include "base/LinkThread.h"
+#include "base/NotifySink.h"
+#include "base/TickTimer.h"
 #include "firmware/FirmwareElement.h"
 #include "firmware/FirmwareLoad.h"
 #include "firmware/PcbSerialNumber.h"
 #include "firmware/STDevice.h"
-#include "links/EventFd.h"
-#include "links/LinkThread.h"
-#include "links/TickTimer.h"
 
 enum DfuOperation : uint32_t {
     DFU_OPERATION_NONE = 0,

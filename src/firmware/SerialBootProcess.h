@@ -25,12 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "app/NotifySink.h"
+#include "base/EventFd.h"
+#include "base/LinkThread.h"
+#include "base/NotifySink.h"
+#include "base/TickTimer.h"
 #include "firmware/FirmwareElement.h"
-#include "links/EventFd.h"
-#include "links/LinkThread.h"
 #include "links/SerialPort.h"
-#include "links/TickTimer.h"
 
 // What the identification found.
 struct SERIAL_BOOT_IDENTITY {

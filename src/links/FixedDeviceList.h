@@ -3,8 +3,8 @@
 // device given on its command line this way, and tests play arrival and removal with it.
 #include <mutex>
 
+#include "base/EventFd.h"
 #include "links/DeviceDiscovery.h"
-#include "links/EventFd.h"
 
 class CFixedDeviceList final : public IDeviceEnumerator {
 public:

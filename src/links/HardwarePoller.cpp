@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <poll.h>
 
-#include "app/NotifySink.h"
-#include "app/ServiceLog.h"
+#include "base/NotifySink.h"
+#include "base/ServiceLog.h"
 #include "links/HidLink.h"
-#include "links/HidSocketTransport.h"
 #include "links/HidrawTransport.h"
+#include "links/HidSocketTransport.h"
 #include "links/SerialLink.h"
 
 std::unique_ptr<IHidTransport> OpenHidTransport(const std::string& node)

@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "base/EventFd.h"
+#include "base/LinkThread.h"
+#include "base/TickTimer.h"
 #include "links/Connection.h"
 #include "links/DeviceDiscovery.h"
-#include "links/EventFd.h"
 #include "links/FailureLogFilter.h"
 #include "links/HidTransport.h"
 #include "links/LinkStatus.h"
-#include "links/LinkThread.h"
 #include "links/LinkTrace.h"
-#include "links/TickTimer.h"
 #include "protocol/Device.h"
 
 class CServiceLog;

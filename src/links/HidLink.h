@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "base/LinkThread.h"
+#include "base/TickTimer.h"
 #include "links/Connection.h"
 #include "links/HidTransport.h"
 #include "links/LinkStatus.h"
-#include "links/LinkThread.h"
 #include "links/LinkTrace.h"
-#include "links/TickTimer.h"
 
 class CDevice;
 

@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <string>
 
+#include "base/EventFd.h"
+#include "base/LinkThread.h"
+#include "base/TickTimer.h"
 #include "links/Connection.h"
-#include "links/EventFd.h"
 #include "links/LinkStatus.h"
-#include "links/LinkThread.h"
 #include "links/LinkTrace.h"
 #include "links/SerialPort.h"
-#include "links/TickTimer.h"
 #include "protocol/Frame.h"
 
 class CDevice;

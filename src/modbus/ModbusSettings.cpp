@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "config/IniFile.h"
+#include "base/IniFile.h"
 
 #include "modbus/ModbusSerial.h"
 #include "protocol/Device.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/FileError.h"
+#include "base/FileError.h"
 #include "protocol/Records.h"
 
 class CDevice;

@@ -2,7 +2,6 @@
 // What the Modbus view and its settings dialog need from the program: the board's device image
 // (its slave settings and diagnostics), the settings file, the serial ports discovery offers,
 // and, in the simulated controller, where its Modbus slave listens.
-#include <QString>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,8 +10,6 @@
 #include "links/DeviceDiscovery.h"
 
 class CDevice;
-class CHardwarePoller;
-class CSimulatedController;
 
 struct MODBUS_VIEW_CONTEXT {
     CDevice* device = nullptr;
@@ -29,8 +26,3 @@ struct MODBUS_VIEW_CONTEXT {
 // The port to use: the stored one, except that the simulated controller's slave port replaces
 // a stored port that is empty or not offered now (a pseudo-terminal of an earlier run).
 std::string ModbusChosenPort(const MODBUS_VIEW_CONTEXT& context, const std::string& stored);
-
-// The context of the main frame: the poller's board and port list, the settings file in
-// `dataFolder` (with its trailing separator), and the simulator's slave when there is one.
-MODBUS_VIEW_CONTEXT MakeModbusViewContext(CHardwarePoller* poller, const QString& dataFolder,
-                                          const CSimulatedController* simulator);

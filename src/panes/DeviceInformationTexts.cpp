@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "clock/ClockTexts.h"
-#include "clock/DateTime.h"
 #include "config/Cp1252.h"
+#include "protocol/DateTime.h"
 #include "protocol/RecordText.h"
 
 std::string PackedDateText(uint32_t packed)

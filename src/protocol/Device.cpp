@@ -4,9 +4,9 @@
 #include <cstring>
 #include <thread>
 
-#include "app/NotifySink.h"
-#include "app/ServiceLog.h"
-#include "clock/ClockCommands.h"
+#include "base/NotifySink.h"
+#include "base/ServiceLog.h"
+#include "protocol/ClockCommands.h"
 
 namespace {
 

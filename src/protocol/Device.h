@@ -17,10 +17,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "clock/TimeZone.h"
 #include "protocol/CommandSet.h"
 #include "protocol/Frame.h"
 #include "protocol/Records.h"
+#include "protocol/TimeZone.h"
 
 class CServiceLog;
 class INotifySink;

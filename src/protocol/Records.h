@@ -3,7 +3,7 @@
 // wire. The device image copies payloads into these by their own size, never more.
 #include <cstdint>
 
-#include "clock/ClockRecords.h"
+#include "protocol/ClockRecords.h"
 
 // A board time stamp: milliseconds since 1970-01-01 00:00 UTC.
 using BOARD_TIME = uint64_t;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "clock/ClockTexts.h"
-#include "clock/TimeZone.h"
+#include "protocol/TimeZone.h"
 
 namespace {
 

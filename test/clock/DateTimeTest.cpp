@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "clock/ClockCommands.h"
 #include "clock/ClockTexts.h"
-#include "clock/DateTime.h"
-#include "clock/TimeZone.h"
+#include "protocol/ClockCommands.h"
+#include "protocol/DateTime.h"
+#include "protocol/TimeZone.h"
 
 namespace {
 

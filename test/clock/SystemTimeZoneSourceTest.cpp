@@ -5,10 +5,10 @@
 #include <cctype>
 #include <fstream>
 
-#include "TempDir.h"
-#include "TestProcess.h"
 #include "clock/SystemTimeZoneSource.h"
 #include "clock/TimeZoneTableGenerator.h"
+#include "test/support/TempDir.h"
+#include "test/support/TestProcess.h"
 
 namespace {
 

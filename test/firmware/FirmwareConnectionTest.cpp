@@ -3,7 +3,7 @@
 // desktop program plugs into the poller.
 #include <gtest/gtest.h>
 
-#include "app/ServiceLog.h"
+#include "base/ServiceLog.h"
 #include "firmware/DfuConnection.h"
 #include "firmware/DfuNotifyText.h"
 #include "firmware/DfuTransportRouter.h"

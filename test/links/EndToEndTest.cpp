@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "app/ServiceLog.h"
+#include "base/ServiceLog.h"
 #include "links/FixedDeviceList.h"
 #include "links/HardwarePoller.h"
 #include "protocol/CommandSet.h"

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "app/NotifySink.h"
-#include "app/ServiceLog.h"
+#include "base/NotifySink.h"
+#include "base/ServiceLog.h"
 #include "links/FixedDeviceList.h"
 #include "links/HardwarePoller.h"
 #include "protocol/CommandSet.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
-#include "app/NotifySink.h"
-#include "app/ServiceLog.h"
+#include "base/NotifySink.h"
+#include "base/ServiceLog.h"
 #include "links/HidLink.h"
 #include "protocol/CommandSet.h"
 #include "protocol/Device.h"

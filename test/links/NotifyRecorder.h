@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/NotifySink.h"
+#include "base/NotifySink.h"
 #include "protocol/Device.h"
 
 // Every notification the poller, CDevice and the log post, kept in order. Nothing drains it

@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/NotifySink.h"
-#include "app/ServiceLog.h"
+#include "base/NotifySink.h"
+#include "base/ServiceLog.h"
 #include "links/SerialLink.h"
 #include "protocol/CommandSet.h"
 #include "protocol/Device.h"

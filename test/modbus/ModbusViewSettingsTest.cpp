@@ -6,7 +6,7 @@
 #include <fstream>
 #include <stdlib.h>
 
-#include "config/IniFile.h"
+#include "base/IniFile.h"
 #include "modbus/ModbusMonitor.h"
 #include "modbus/ModbusSettings.h"
 

@@ -1,9 +1,9 @@
 // The device information texts from an identity record.
 #include <gtest/gtest.h>
 
-#include "clock/TimeZone.h"
 #include "config/FixedText.h"
 #include "panes/DeviceInformationTexts.h"
+#include "protocol/TimeZone.h"
 
 namespace {
 uint32_t Pack(int year, int month, int day) { return static_cast<uint32_t>(year << 16 | month << 8 | day); }

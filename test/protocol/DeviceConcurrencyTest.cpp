@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
-#include "app/NotifySink.h"
-#include "app/ServiceLog.h"
+#include "base/NotifySink.h"
+#include "base/ServiceLog.h"
 #include "protocol/Device.h"
 #include "test/protocol/DeviceTestSupport.h"
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <set>
 
-#include "app/NotifySink.h"
-#include "app/ServiceLog.h"
+#include "base/NotifySink.h"
+#include "base/ServiceLog.h"
 #include "protocol/Device.h"
 #include "test/protocol/DeviceTestSupport.h"
 

@@ -1,0 +1,87 @@
+#include "base/AppFolders.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* kNoPath = "Failed to get application path";
+constexpr const char* kNoFolder = "Folder does not exist for user.";
+constexpr const char* kCannotCreate = "Could not create directory.";
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// One level, as the folder steps are one level each: a missing parent is a failure.
+bool MakeFolder(const std::string& path)
+{
+    if (IsFolder(path))
+        return true;
+    return ::mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && IsFolder(path));
+}
+
+// The user's data base folder, created like the system's own folders when it is missing.
+std::string BaseDataFolder()
+{
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && x[0] == '/')
+        return x;
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/')
+        return {};
+    const std::string local = std::string(home) + "/.local";
+    const std::string share = local + "/share";
+    MakeFolder(local);
+    MakeFolder(share);
+    return share;
+}
+
+} // namespace
+
+bool CAppFolders::Find(const std::string& executablePath, std::vector<std::string>& messages)
+{
+    const auto slash = executablePath.find_last_of('/');
+    m_programFolder = slash == std::string::npos ? std::string("./") : executablePath.substr(0, slash + 1);
+
+    std::string data;
+    if (const char* own = std::getenv("OLVANE_DATA_DIR"); own && *own) {
+        data = own;
+        while (data.size() > 1 && data.back() == '/')
+            data.pop_back();
+        if (!MakeFolder(data)) {
+            messages = {kCannotCreate, kNoPath};
+            return false;
+        }
+    } else {
+        const std::string base = BaseDataFolder();
+        if (base.empty()) {
+            messages = {kNoPath};
+            return false;
+        }
+        if (!IsFolder(base)) {
+            messages = {kNoFolder, kNoPath};
+            return false;
+        }
+        for (const char* part : {"/QEL", "/QelOlvane"}) {
+            data = (data.empty() ? base : data) + part;
+            if (!MakeFolder(data)) {
+                messages = {kCannotCreate, kNoPath};
+                return false;
+            }
+        }
+    }
+    m_dataFolder = data + "/";
+    m_logPath = m_dataFolder + "QelOlvane.log";
+    m_settingsPath = m_dataFolder + "QelOlvane.ini";
+    m_programsFolder = m_dataFolder + "Programs";
+    if (!MakeFolder(m_programsFolder)) {
+        messages = {kCannotCreate, kNoPath};
+        return false;
+    }
+    m_programsFolder += "/";
+    m_manualPath = m_programFolder + "QEL Olvane Tester Manual.pdf";
+    return true;
+}

@@ -1,0 +1,227 @@
+#include "firmware/gui/FirmwareCommands.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QThread>
+#include <cstring>
+
+#include "base/NotifySink.h"
+#include "firmware/DfuNotifyText.h"
+#include "firmware/DfuProcess.h"
+#include "firmware/gui/DlgBackgroundStatus.h"
+#include "firmware/gui/DlgDfuMapping.h"
+#include "firmware/gui/DlgSetSerialNumber.h"
+#include "firmware/SerialBootProcess.h"
+#include "links/HardwarePoller.h"
+#include "widgets/CommandId.h"
+
+namespace {
+
+constexpr const char* kReadBackDiffers = "The serial number read back differs from the one written.";
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+} // namespace
+
+CFirmwareCommands::CFirmwareCommands(CDfuProcess* dfu, CSerialBootProcess* serialBoot, QWidget* frame)
+    : QObject(frame), m_dfu(dfu), m_serialBoot(serialBoot), m_frame(frame), m_progress(new CDlgBackgroundStatus(frame))
+{
+    connect(m_progress, &CDlgBackgroundStatus::CancelPressed, this, [this] {
+        if (m_running == Source::Dfu && m_dfu)
+            m_dfu->Cancel();
+        else if (m_running == Source::SerialBoot && m_serialBoot)
+            m_serialBoot->Cancel();
+    });
+}
+
+CFirmwareCommands::~CFirmwareCommands() = default;
+
+void CFirmwareCommands::SetPrompts(Prompts prompts) { m_prompts = std::move(prompts); }
+
+bool CFirmwareCommands::Handles(int id)
+{
+    switch (id) {
+    case ID_BUTTON_FIRMWARE_DOWNLOAD:
+    case ID_BUTTON_FIRMWARE_ERASE:
+    case ID_BUTTON_FIRMWARE_READ:
+    case ID_BUTTON_DFU_DEVICE_MAP:
+    case ID_BUTTON_SET_SERIAL_NUMBER: return true;
+    default: return false;
+    }
+}
+
+void CFirmwareCommands::Run(int id, int32_t mode)
+{
+    if (mode == MODE_DFU && m_dfu) {
+        if (id == ID_BUTTON_DFU_DEVICE_MAP)
+            ShowDeviceMap();
+        else if (id == ID_BUTTON_SET_SERIAL_NUMBER)
+            SetSerialNumber();
+        else
+            StartDfu(id);
+    } else if (mode == MODE_SERIAL_BOOTLOADER && m_serialBoot) {
+        StartSerialBoot(id);
+    }
+}
+
+QString CFirmwareCommands::OpenFile() const
+{
+    if (m_prompts.openFile)
+        return m_prompts.openFile();
+    QFileDialog dialog(m_frame, tr("Select Firmware Update File"));
+    dialog.setNameFilters({tr("Dfu Files (*.dfu)"), tr("All Files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("dfu"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
+                                                                                  : QString();
+}
+
+void CFirmwareCommands::Show(const QString& text) const
+{
+    if (m_prompts.showMessage)
+        m_prompts.showMessage(text);
+    else
+        QMessageBox::information(m_frame, m_frame ? m_frame->windowTitle() : QString(), text);
+}
+
+void CFirmwareCommands::StartDfu(int id)
+{
+    if (id == ID_BUTTON_FIRMWARE_ERASE) {
+        if (m_dfu->StartOperation(DFU_OPERATION_ERASE, 0))
+            m_running = Source::Dfu;
+        return;
+    }
+    const QString path = OpenFile();
+    if (path.isEmpty())
+        return;
+    std::string error;
+    if (!m_dfu->LoadFile(path.toStdString(), QFileInfo(path).completeBaseName().toStdString(), error)) {
+        Show(Text(error));
+        return;
+    }
+    bool started;
+    if (id == ID_BUTTON_FIRMWARE_DOWNLOAD) {
+        m_dfu->BuildEraseList();
+        const auto steps = static_cast<uint32_t>(m_dfu->EraseList().size() + 2 * m_dfu->TotalBlocks());
+        started = m_dfu->StartOperation(DFU_OPERATION_UPGRADE, steps);
+    } else {
+        started = m_dfu->StartOperation(DFU_OPERATION_VERIFY, m_dfu->TotalBlocks());
+    }
+    if (started)
+        m_running = Source::Dfu;
+}
+
+void CFirmwareCommands::StartSerialBoot(int id)
+{
+    std::string error;
+    bool started;
+    if (id == ID_BUTTON_FIRMWARE_ERASE) {
+        started = m_serialBoot->StartErase(error);
+    } else if (id == ID_BUTTON_FIRMWARE_DOWNLOAD || id == ID_BUTTON_FIRMWARE_READ) {
+        const QString path = OpenFile();
+        if (path.isEmpty())
+            return;
+        started = id == ID_BUTTON_FIRMWARE_DOWNLOAD ? m_serialBoot->StartUpgrade(path.toStdString(), error)
+                                                    : m_serialBoot->StartVerify(path.toStdString(), error);
+    } else {
+        return;
+    }
+    if (started)
+        m_running = Source::SerialBoot;
+    else
+        Show(Text(error));
+}
+
+void CFirmwareCommands::ShowDeviceMap()
+{
+    CDlgDfuMapping dialog(m_dfu->MemoryMap(), m_frame);
+    dialog.exec();
+}
+
+void CFirmwareCommands::SetSerialNumber()
+{
+    // The dialog shows what the board holds now: it opens only once the read has ended well,
+    // never with the values of an earlier read.
+    m_serialReadResult.reset();
+    if (!m_dfu->StartOperation(DFU_OPERATION_READ_SERIAL, 0))
+        return;
+    m_running = Source::Dfu;
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_serialReadResult && waited.elapsed() < kSerialReadWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    if (m_serialReadResult != DFU_END_FINISHED) {
+        if (!m_serialReadResult)
+            m_dfu->Cancel();
+        Show(Text(DfuEndMessage(DFU_NOTIFY_READ_SERIAL_ENDED, DFU_END_FAILED,
+                                m_serialReadResult ? m_dfu->FailureDetail() : "Time-out waiting for the device.")));
+        return;
+    }
+    CDlgSetSerialNumber dialog(m_dfu->SerialBlank(), m_dfu->SerialRead(), m_frame);
+    dialog.SetPrompts({.showMessage = m_prompts.showMessage, .saveFileName = {}});
+    const int result = m_prompts.runSerialNumber ? m_prompts.runSerialNumber(dialog) : dialog.exec();
+    if (result != QDialog::Accepted)
+        return;
+    if (m_dfu->SetSerialToWrite(dialog.Record()) && m_dfu->StartOperation(DFU_OPERATION_WRITE_SERIAL, 0)) {
+        m_running = Source::Dfu;
+        m_serialWritten = dialog.Record();
+    }
+}
+
+void CFirmwareCommands::OnNotify(const Notification& n, int32_t mode)
+{
+    Source source = m_running;
+    if (source == Source::None)
+        source = mode == MODE_DFU ? Source::Dfu : mode == MODE_SERIAL_BOOTLOADER ? Source::SerialBoot : Source::None;
+    std::optional<QString> end;
+    if (source == Source::Dfu && m_dfu) {
+        if (n.wParam == DFU_NOTIFY_READ_SERIAL_ENDED || n.wParam == DFU_NOTIFY_WRITE_SERIAL_ENDED) {
+            m_running = Source::None;
+            OnSerialEnd(n);
+            return;
+        }
+        end = m_progress->OnDfuNotify(n, m_dfu->FileTitle());
+    } else if (source == Source::SerialBoot && m_serialBoot) {
+        end = m_progress->OnSerialBootNotify(n, m_serialBoot->FileTitle());
+    }
+    if (end) {
+        m_running = Source::None;
+        Show(*end);
+    }
+}
+
+void CFirmwareCommands::OnSerialEnd(const Notification& n)
+{
+    if (n.wParam == DFU_NOTIFY_WRITE_SERIAL_ENDED) {
+        if (n.lParam != DFU_END_FINISHED || !m_serialWritten) {
+            m_serialWritten.reset();
+            Show(Text(n.text));
+            return;
+        }
+        // The write counts only once the board gives the record back as written.
+        m_serialReadResult.reset();
+        if (m_dfu->StartOperation(DFU_OPERATION_READ_SERIAL, 0))
+            m_running = Source::Dfu;
+        else {
+            m_serialWritten.reset();
+            Show(Text(DfuEndMessage(DFU_NOTIFY_WRITE_SERIAL_ENDED, DFU_END_FAILED, kReadBackDiffers)));
+        }
+        return;
+    }
+    m_serialReadResult = n.lParam;
+    if (!m_serialWritten)
+        return; // the read that feeds the dialog
+    const PCB_SERIAL_NUMBER written = *m_serialWritten;
+    m_serialWritten.reset();
+    const PCB_SERIAL_NUMBER read = m_dfu->SerialRead();
+    const bool same = n.lParam == DFU_END_FINISHED && std::memcmp(&read, &written, sizeof read) == 0;
+    Show(Text(same ? DfuEndMessage(DFU_NOTIFY_WRITE_SERIAL_ENDED, DFU_END_FINISHED, {})
+                   : DfuEndMessage(DFU_NOTIFY_WRITE_SERIAL_ENDED, DFU_END_FAILED,
+                                   n.lParam == DFU_END_FINISHED ? kReadBackDiffers : m_dfu->FailureDetail())));
+}

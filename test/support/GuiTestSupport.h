@@ -1,0 +1,141 @@
+#pragma once
+// What the GUI tests share: a private data folder, profile and lock folder per run, waiting on
+// the event loop, the application on the simulated controller, and reading what a simulated
+// board received.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "app/MainFrame.h"
+#include "app/NotifyEvent.h"
+#include "app/QelOlvaneApp.h"
+#include "app/SimulatedController.h"
+#include "links/FixedDeviceList.h"
+#include "links/HardwarePoller.h"
+#include "sim/SimulatedBoard.h"
+
+// The profile folder is fixed for the whole executable: the platform settings remember it
+// from their first use.
+inline QTemporaryDir& ProfileFolder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+inline bool WaitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Runs `drive` on the first modal dialog of type T once it is open.
+template <class T> void WhenOpen(std::function<void(T&)> drive)
+{
+    QTimer::singleShot(0, [drive] {
+        T* dialog = nullptr;
+        if (WaitFor([&] { return (dialog = qobject_cast<T*>(QApplication::activeModalWidget())) != nullptr; }))
+            drive(*dialog);
+    });
+}
+
+// One data folder and lock folder for one test.
+struct TestFolders {
+    QTemporaryDir dir;
+    TestFolders() { qputenv("OLVANE_DATA_DIR", DataFolder().toLocal8Bit()); }
+    QString DataFolder() const { return dir.path() + "/data"; }
+    QString SettingsPath() const { return DataFolder() + "/QelOlvane.ini"; }
+    QString LogPath() const { return DataFolder() + "/QelOlvane.log"; }
+    CQelOlvaneApp::Options Options(bool simulate, QStringList* messages = nullptr) const
+    {
+        CQelOlvaneApp::Options o;
+        o.simulate = simulate;
+        o.lockFolder = dir.path();
+        o.executablePath = QCoreApplication::applicationFilePath().toStdString();
+        // No test talks to the machine's own ports.
+        o.discovery = [] { return std::make_unique<CFixedDeviceList>(); };
+        o.showMessage = [messages](const QString& m) {
+            if (messages)
+                messages->append(m);
+        };
+        return o;
+    }
+};
+
+inline void PostNotify(QObject* frame, uint32_t message, int64_t wParam, int64_t lParam = 0)
+{
+    QCoreApplication::postEvent(frame, new CNotifyEvent(Notification{message, wParam, lParam, {}}));
+}
+
+struct Received {
+    uint8_t command;
+    std::vector<uint8_t> payload;
+};
+
+// Every command a simulated board received, in order: frames on a card's pty, reports on the
+// main board's HID seam.
+inline std::vector<Received> ReceivedCommands(const CSimulatedBoard& board)
+{
+    std::vector<Received> out;
+    for (const TraceEntry& e : board.Trace()) {
+        if (e.tx)
+            continue;
+        if (board.Kind() == BoardKind::Main) {
+            if (e.bytes.size() >= 2)
+                out.push_back({e.bytes[1], {e.bytes.begin() + 2, e.bytes.end()}});
+        } else if (e.bytes.size() >= 4) {
+            out.push_back({e.bytes[0], {e.bytes.begin() + 4, e.bytes.end()}});
+        }
+    }
+    return out;
+}
+
+inline int CountReceived(const CSimulatedBoard& board, uint8_t command)
+{
+    int n = 0;
+    for (const Received& r : ReceivedCommands(board))
+        n += r.command == command;
+    return n;
+}
+
+// Makes the poller talk to the simulated board whose list entry starts with `prefix` and waits
+// until the frame shows its layout, identified and communicating.
+inline bool SelectBoard(CQelOlvaneApp& app, const std::string& prefix, int32_t layout)
+{
+    CHardwarePoller* poller = app.Poller();
+    // The poller picks a board of its own at start; ask for ours once it has.
+    if (!WaitFor([&] { return !poller->ActivePort().empty(); }))
+        return false;
+    for (const std::string& entry : poller->DeviceList())
+        if (entry.rfind(prefix, 0) == 0 && poller->ActivePort() != entry)
+            poller->SelectPort(entry);
+    return WaitFor([&] {
+        return app.MainFrame()->Layout() == layout && poller->Device().Identified() &&
+               poller->Device().DeviceType() == static_cast<uint32_t>(layout) &&
+               app.MainFrame()->ConnectionImage() == CONNECTION_COMMUNICATING;
+    });
+}
+
+#define OLVANE_GUI_TEST_MAIN(TestClass)                                                                                \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));   \
+        qputenv("XDG_CONFIG_HOME", ProfileFolder().path().toLocal8Bit());                                              \
+        QApplication app(argc, argv);                                                                                  \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }
