@@ -93,8 +93,8 @@ int RunModbus(CCliArgs& args, const CliGlobals&)
     }
 
     CModbusMonitor monitor;
-    if (std::string error = monitor.Open(config); !error.empty())
-        return CliFail(CLI_FAILED, error);
+    if (auto error = monitor.Open(config))
+        return CliFail(CLI_FAILED, *error);
     if (clearAlarm) {
         if (const int status = monitor.ClearAlarm(); status != MODBUS_OK)
             return CliFail(CLI_FAILED, std::string("Clear Alarm: ") + ModbusStatusText(status));
