@@ -4,7 +4,9 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
+#include "protocol/ChannelWriteEnd.h"
 #include "protocol/CommandSet.h"
 #include "protocol/RecordBytes.h"
 
@@ -43,6 +45,23 @@ bool WriteDone(const CliRecordTarget& target, uint8_t command)
     case CMD_READ_CHANNEL_CALIBRATION: return dev.ChannelCalibrationState(target.channel) != CHANNEL_WRITE_PENDING;
     default: return !dev.IsPending(command);
     }
+}
+
+// A written channel ends as the dialogs end it: CMD_ALARM_ACTION code 3 once every channel is
+// idle again, or after the polls' bound whatever they do.
+int EndChannelWrite(CCliDevice& board)
+{
+    CChannelWriteEnd end(board.Device());
+    auto raise = [&] {
+        while (!end.Poll())
+            std::this_thread::sleep_for(CChannelWriteEnd::kPollPeriod);
+        return true;
+    };
+    const int code = board.Exchange(CMD_ALARM_ACTION, raise, [&] { return !board.Device().IsPending(CMD_ALARM_ACTION); });
+    if (code == CLI_OK && end.TimedOut())
+        std::fprintf(stderr, "olvane-cli: not every channel was read back within %lld ms; the alarm action went anyway\n",
+                     static_cast<long long>(CChannelWriteEnd::kMaxPolls * CChannelWriteEnd::kPollPeriod.count()));
+    return code;
 }
 
 // The keys whose bytes differ between what was written and what the board sent back.
@@ -105,6 +124,7 @@ int StoreRecord(CliRecordTarget& target, std::span<const uint8_t> record)
     if (!kind || record.size() != ConfigFileKindAt(*kind).recordSize)
         return CliFail(CLI_USAGE, std::string(target.readable->name) + " cannot be written");
     CDevice& dev = target.board->Device();
+    const bool channelRecord = target.readable->perChannel;
     uint8_t command = 0;
     std::function<bool()> write;
     switch (target.readable->readCommand) {
@@ -134,6 +154,9 @@ int StoreRecord(CliRecordTarget& target, std::span<const uint8_t> record)
         return code;
     if (int code = FetchRecord(target); code != CLI_OK)
         return code;
+    if (channelRecord)
+        if (int code = EndChannelWrite(*target.board); code != CLI_OK)
+            return code;
     const auto held = ReadableBytes(*target.readable, dev, target.channel);
     if (std::string keys = DifferingKeys(*kind, record, held); !keys.empty())
         return CliFail(CLI_FAILED, "the board holds other values after the write: " + keys);
