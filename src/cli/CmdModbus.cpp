@@ -110,11 +110,13 @@ int RunModbus(CCliArgs& args, const CliGlobals&)
         failed = true;
         status = result == ModbusTick::NoConnection ? kModbusNoConnectionText : ModbusStatusText(monitor.LastTickStatus());
     }
+    // What was read is shown either way; a failed poll is also said on stderr, with the
+    // monitor's status text.
     if (json)
         PrintJson(monitor.State(), status);
     else
         PrintText(monitor.State(), status);
-    return failed ? CLI_FAILED : CLI_OK;
+    return failed ? CliFail(CLI_FAILED, status) : CLI_OK;
 }
 
 } // namespace
