@@ -100,11 +100,13 @@ bool CSimulatedMainBoard::Listen()
     m_door->SetOpen(true);
     if (m_socketPath.empty())
         return false;
-    const int fd = ListenSeqPacket(m_socketPath, m_listenError);
-    if (fd < 0)
+    const CResult<int> fd = ListenSeqPacket(m_socketPath);
+    if (!fd) {
+        m_listenError = fd.Error().Message();
         return false;
+    }
     m_listenError.clear();
-    m_listen = fd;
+    m_listen = *fd;
     return true;
 }
 

@@ -97,7 +97,7 @@ double RtuRefresh(int refreshes)
     config.m_serial = {slave.RtuPath(), kRtuBaud, SerialParity::Even};
     config.m_slaveAddress = 1;
     CModbusMonitor monitor;
-    if (!monitor.Open(config).empty())
+    if (monitor.Open(config))
         return -1;
     std::vector<double> times;
     for (int r = 0; r <= refreshes; ++r) {

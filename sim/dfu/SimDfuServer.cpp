@@ -34,9 +34,12 @@ std::unique_ptr<CSimDfuServer> CSimDfuServer::Start(IDfuTransport& device, std::
         error = "simulated DFU device: " + std::string(std::strerror(errno));
         return nullptr;
     }
-    server->m_listen = ListenSeqPacket(server->m_socketPath, error);
-    if (server->m_listen < 0)
+    const CResult<int> listening = ListenSeqPacket(server->m_socketPath);
+    if (!listening) {
+        error = listening.Error().Message();
         return nullptr;
+    }
+    server->m_listen = *listening;
     server->m_thread = std::thread(&CSimDfuServer::Run, server.get());
     return server;
 }

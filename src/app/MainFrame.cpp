@@ -823,7 +823,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (m_context.settings) {
         for (auto [index, value] : {std::pair{SETTING_DEVICE_TYPE, m_layout}, std::pair{SETTING_SAVED_VERSION, m_context.programVersion}})
             if (auto error = m_context.settings->WriteSetting(index, value))
-                OLVANE_LOG(LOG_ERROR, "%s", error->Describe().c_str());
+                OLVANE_LOG(LOG_ERROR, "%s", error->Message().c_str());
     }
     SaveLayout(m_layout);
     if (m_context.stopPoller && !m_context.stopPoller())

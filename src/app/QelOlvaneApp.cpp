@@ -70,9 +70,8 @@ bool CQelOlvaneApp::InitInstance()
     QCoreApplication::setApplicationName(QStringLiteral("QelOlvane"));
     m_version = VersionInfo::FromBuild();
 
-    std::vector<std::string> messages;
-    if (!m_folders.Find(m_options.executablePath, messages)) {
-        for (const auto& m : messages)
+    if (auto error = m_folders.Find(m_options.executablePath)) {
+        for (const auto& m : CAppFolders::StartupMessages(*error))
             Show(QString::fromStdString(m));
         return false;
     }

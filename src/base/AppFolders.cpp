@@ -17,11 +17,11 @@ bool IsFolder(const std::string& path)
 }
 
 // One level, as the folder steps are one level each: a missing parent is a failure.
-bool MakeFolder(const std::string& path)
+std::optional<CError> MakeFolder(const std::string& path)
 {
-    if (IsFolder(path))
-        return true;
-    return ::mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && IsFolder(path));
+    if (IsFolder(path) || ::mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && IsFolder(path)))
+        return std::nullopt;
+    return CError::FromErrno(kCannotCreate, errno);
 }
 
 // The user's data base folder, created like the system's own folders when it is missing.
@@ -41,7 +41,14 @@ std::string BaseDataFolder()
 
 } // namespace
 
-bool CAppFolders::Find(const std::string& executablePath, std::vector<std::string>& messages)
+std::vector<std::string> CAppFolders::StartupMessages(const CError& error)
+{
+    if (error.Text() == kNoPath)
+        return {kNoPath};
+    return {error.Text(), kNoPath};
+}
+
+std::optional<CError> CAppFolders::Find(const std::string& executablePath)
 {
     const auto slash = executablePath.find_last_of('/');
     m_programFolder = slash == std::string::npos ? std::string("./") : executablePath.substr(0, slash + 1);
@@ -51,37 +58,27 @@ bool CAppFolders::Find(const std::string& executablePath, std::vector<std::strin
         data = own;
         while (data.size() > 1 && data.back() == '/')
             data.pop_back();
-        if (!MakeFolder(data)) {
-            messages = {kCannotCreate, kNoPath};
-            return false;
-        }
+        if (auto error = MakeFolder(data))
+            return error;
     } else {
         const std::string base = BaseDataFolder();
-        if (base.empty()) {
-            messages = {kNoPath};
-            return false;
-        }
-        if (!IsFolder(base)) {
-            messages = {kNoFolder, kNoPath};
-            return false;
-        }
+        if (base.empty())
+            return CError(kNoPath);
+        if (!IsFolder(base))
+            return CError(kNoFolder);
         for (const char* part : {"/QEL", "/QelOlvane"}) {
             data = (data.empty() ? base : data) + part;
-            if (!MakeFolder(data)) {
-                messages = {kCannotCreate, kNoPath};
-                return false;
-            }
+            if (auto error = MakeFolder(data))
+                return error;
         }
     }
     m_dataFolder = data + "/";
     m_logPath = m_dataFolder + "QelOlvane.log";
     m_settingsPath = m_dataFolder + "QelOlvane.ini";
     m_programsFolder = m_dataFolder + "Programs";
-    if (!MakeFolder(m_programsFolder)) {
-        messages = {kCannotCreate, kNoPath};
-        return false;
-    }
+    if (auto error = MakeFolder(m_programsFolder))
+        return error;
     m_programsFolder += "/";
     m_manualPath = m_programFolder + "QEL Olvane Tester Manual.pdf";
-    return true;
+    return std::nullopt;
 }

@@ -1,14 +1,21 @@
 #pragma once
 // The folders of the program: the shared data folder with the settings file and the service
 // log, its "Programs" folder, and the program's own folder with the manual.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Error.h"
+
 class CAppFolders {
 public:
-    // Finds and creates the folders. On failure the texts to show, in order, are in `messages`
-    // and false is returned.
-    bool Find(const std::string& executablePath, std::vector<std::string>& messages);
+    // Finds and creates the folders. Nothing, or the step that failed: "Folder does not exist
+    // for user.", "Could not create directory." with the system's reason, or "Failed to get
+    // application path" when the system gives no data folder at all.
+    std::optional<CError> Find(const std::string& executablePath);
+    // What the start-up shows for a failed Find, one message each, in order: the step's text,
+    // then "Failed to get application path".
+    static std::vector<std::string> StartupMessages(const CError& error);
 
     const std::string& DataFolder() const { return m_dataFolder; }         // with a trailing '/'
     const std::string& ProgramsFolder() const { return m_programsFolder; } // with a trailing '/'

@@ -39,7 +39,7 @@ int32_t CAppSettings::ReadDeviceType() const
 
 int32_t CAppSettings::ReadSavedVersion() const { return ReadInteger(KeyName(SETTING_SAVED_VERSION), 0); }
 
-std::optional<FileError> CAppSettings::WriteSetting(SettingIndex index, int32_t value) const
+std::optional<CError> CAppSettings::WriteSetting(SettingIndex index, int32_t value) const
 {
     CIniFile ini;
     if (auto error = ini.Load(m_path))

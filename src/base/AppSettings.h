@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "base/FileError.h"
+#include "base/Error.h"
 
 // The key indexes of the settings file.
 enum SettingIndex : int {
@@ -24,7 +24,7 @@ public:
 
     // Writes `value` as "%d" under the key of `index`. A file that cannot be read is left
     // alone rather than replaced by one holding only this key.
-    std::optional<FileError> WriteSetting(SettingIndex index, int32_t value) const;
+    std::optional<CError> WriteSetting(SettingIndex index, int32_t value) const;
 
     static const char* KeyName(SettingIndex index);
 

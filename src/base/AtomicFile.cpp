@@ -4,14 +4,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-std::string Reason() { return std::strerror(errno); }
 
 // Closes on every path out.
 class CFd {
@@ -59,49 +57,38 @@ std::string TemporaryName(const std::string& path)
 
 } // namespace
 
-FileRead ReadWholeFile(const std::string& path, std::size_t maxBytes)
+CResult<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes)
 {
-    FileRead result;
+    const std::string text = "Could not read " + path + ".";
     CFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) {
-        result.status = errno == ENOENT ? FileRead::Missing : FileRead::Failed;
-        result.reason = Reason();
-        return result;
-    }
+    if (fd.Get() < 0)
+        return CError::FromErrno(text, errno);
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) {
-        result.reason = Reason();
-        return result;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        result.reason = std::strerror(EISDIR);
-        return result;
-    }
+    if (::fstat(fd.Get(), &st) != 0)
+        return CError::FromErrno(text, errno);
+    if (S_ISDIR(st.st_mode))
+        return CError::FromErrno(text, EISDIR);
+    std::string bytes;
     char buffer[8192];
     for (;;) {
         const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            result.reason = Reason();
-            result.bytes.clear();
-            return result;
+            return CError::FromErrno(text, errno);
         }
         if (n == 0)
             break;
-        if (result.bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-            result.reason = "the file is larger than " + std::to_string(maxBytes) + " bytes";
-            result.bytes.clear();
-            return result;
-        }
-        result.bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes)
+            return CError(text, "the file is larger than " + std::to_string(maxBytes) + " bytes", EFBIG);
+        bytes.append(buffer, static_cast<std::size_t>(n));
     }
-    result.status = FileRead::Read;
-    return result;
+    return bytes;
 }
 
-std::optional<std::string> SaveFileAtomically(const std::string& path, std::string_view bytes)
+std::optional<CError> SaveFileAtomically(const std::string& path, std::string_view bytes)
 {
+    const std::string text = "Could not save data in " + path + ".";
     // Save through a link to the file it names, so the link survives the rename.
     std::string target = path;
     if (char resolved[PATH_MAX]; ::realpath(path.c_str(), resolved))
@@ -110,28 +97,28 @@ std::optional<std::string> SaveFileAtomically(const std::string& path, std::stri
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
-        return std::strerror(EISDIR);
+        return CError::FromErrno(text, EISDIR);
     if (exists && ::access(target.c_str(), W_OK) != 0)
-        return Reason();
+        return CError::FromErrno(text, errno);
 
     const std::string temporary = TemporaryName(target);
     CFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.Get() < 0)
-        return Reason();
-    std::string failure;
+        return CError::FromErrno(text, errno);
+    int failure = 0;
     if (exists && ::fchmod(fd.Get(), old.st_mode & 07777) != 0)
-        failure = Reason();
-    if (failure.empty() && !WriteAll(fd.Get(), bytes))
-        failure = Reason();
-    if (failure.empty() && ::fsync(fd.Get()) != 0)
-        failure = Reason();
-    if (!fd.Close() && failure.empty())
-        failure = Reason();
-    if (failure.empty() && ::rename(temporary.c_str(), target.c_str()) != 0)
-        failure = Reason();
-    if (!failure.empty()) {
+        failure = errno;
+    if (!failure && !WriteAll(fd.Get(), bytes))
+        failure = errno;
+    if (!failure && ::fsync(fd.Get()) != 0)
+        failure = errno;
+    if (!fd.Close() && !failure)
+        failure = errno;
+    if (!failure && ::rename(temporary.c_str(), target.c_str()) != 0)
+        failure = errno;
+    if (failure) {
         ::unlink(temporary.c_str());
-        return failure;
+        return CError::FromErrno(text, failure);
     }
     return std::nullopt;
 }

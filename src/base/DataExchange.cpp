@@ -1,8 +1,9 @@
 #include "base/DataExchange.h"
 
 #include <charconv>
+#include <string>
 
-std::optional<int> DdxInteger(std::string_view text, int min, int max, std::string& message)
+CResult<int> DdxInteger(std::string_view text, int min, int max)
 {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!text.empty() && blank(text.front()))
@@ -14,13 +15,9 @@ std::optional<int> DdxInteger(std::string_view text, int min, int max, std::stri
         text.remove_prefix(1);
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        message = "Enter an integer.";
-        return std::nullopt;
-    }
-    if (value < min || value > max) {
-        message = "Enter a number between " + std::to_string(min) + " and " + std::to_string(max) + ".";
-        return std::nullopt;
-    }
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return CError("Enter an integer.");
+    if (value < min || value > max)
+        return CError("Enter a number between " + std::to_string(min) + " and " + std::to_string(max) + ".");
     return value;
 }

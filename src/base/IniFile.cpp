@@ -104,23 +104,18 @@ std::string CIniFile::Text() const
     return out;
 }
 
-std::optional<FileError> CIniFile::Load(const std::string& path, bool* existed)
+std::optional<CError> CIniFile::Load(const std::string& path, bool* existed)
 {
-    FileRead r = ReadWholeFile(path, kMaxFileBytes);
+    CResult<std::string> read = ReadWholeFile(path, kMaxFileBytes);
     if (existed)
-        *existed = r.status == FileRead::Read;
-    if (r.status == FileRead::Failed)
-        return FileError{"Could not read " + path + ".", r.reason};
-    Parse(r.bytes);
+        *existed = read.Ok();
+    if (!read && !IsMissingFile(read.Error()))
+        return std::move(read.Error());
+    Parse(read ? *read : std::string());
     return std::nullopt;
 }
 
-std::optional<FileError> CIniFile::Save(const std::string& path) const
-{
-    if (auto reason = SaveFileAtomically(path, Text()))
-        return FileError{"Could not save data in " + path + ".", *reason};
-    return std::nullopt;
-}
+std::optional<CError> CIniFile::Save(const std::string& path) const { return SaveFileAtomically(path, Text()); }
 
 std::optional<CIniFile::Range> CIniFile::FindSection(std::string_view section) const
 {

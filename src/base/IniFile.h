@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/FileError.h"
+#include "base/Error.h"
 
 class CIniFile {
 public:
@@ -28,10 +28,12 @@ public:
     std::string Text() const;
 
     // Reads `path`. A missing file is an empty document, as the private-profile functions
-    // treat it; `existed` tells the two apart. An unreadable file is an error.
-    std::optional<FileError> Load(const std::string& path, bool* existed = nullptr);
-    // Writes atomically; on failure the old file is left as it was.
-    std::optional<FileError> Save(const std::string& path) const;
+    // treat it; `existed` tells the two apart. An unreadable file is the error "Could not read
+    // <path>." with the system's reason.
+    std::optional<CError> Load(const std::string& path, bool* existed = nullptr);
+    // Writes atomically; on failure ("Could not save data in <path>.") the old file is left as
+    // it was.
+    std::optional<CError> Save(const std::string& path) const;
 
     // The value of the first matching key in the first matching section: blanks around it
     // removed, a pair of enclosing quotes removed, cut to kMaxValueChars. nullopt when absent.

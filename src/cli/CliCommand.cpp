@@ -85,6 +85,8 @@ int CliFail(int code, std::string_view text)
     return code;
 }
 
+int CliFail(int code, const CError& error) { return CliFail(code, error.Message()); }
+
 std::optional<long long> CliParseInt(std::string_view text)
 {
     if (text.empty())

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Error.h"
+
 enum CliExit : int { CLI_OK = 0, CLI_FAILED = 1, CLI_USAGE = 2 };
 
 // The global options that come before the command.
@@ -46,8 +48,10 @@ struct CliCommandInfo {
 void RegisterCliCommand(CliCommandInfo info);
 const std::vector<CliCommandInfo>& CliCommands();
 
-// Prints "olvane-cli: <text>" on stderr and returns `code`.
+// Every failure is one line on stderr: "olvane-cli: <text>"; returns `code`.
 int CliFail(int code, std::string_view text);
+// "olvane-cli: <message>": the error's text with the system's reason.
+int CliFail(int code, const CError& error);
 
 // Parses a whole decimal or 0x-hex integer; nullopt on any junk.
 std::optional<long long> CliParseInt(std::string_view text);

@@ -1,7 +1,6 @@
 #include "cli/CliDevice.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -31,7 +30,22 @@ std::string MessageOf(const std::string& line, int level)
 
 } // namespace
 
-std::unique_ptr<CCliDevice> CCliDevice::Connect(const std::string& device, const CliGlobals& globals, std::string& error)
+int CCliDevice::Open(const std::optional<std::string>& device, const CliGlobals& globals,
+                     std::chrono::milliseconds identity, std::unique_ptr<CCliDevice>& board)
+{
+    if (!device)
+        return CliFail(CLI_USAGE, "-d DEV is required");
+    CResult<std::unique_ptr<CCliDevice>> connected = Connect(*device, globals);
+    if (!connected)
+        return CliFail(CLI_FAILED, connected.Error());
+    if (identity.count() > 0)
+        if (auto error = (*connected)->WaitForIdentity(identity))
+            return CliFail(CLI_FAILED, *error);
+    board = std::move(*connected);
+    return CLI_OK;
+}
+
+CResult<std::unique_ptr<CCliDevice>> CCliDevice::Connect(const std::string& device, const CliGlobals& globals)
 {
     std::unique_ptr<CCliDevice> self(new CCliDevice);
     self->m_device = device;
@@ -43,10 +57,8 @@ std::unique_ptr<CCliDevice> CCliDevice::Connect(const std::string& device, const
 
     if (!globals.traceFile.empty()) {
         self->m_trace = std::fopen(globals.traceFile.c_str(), "w");
-        if (!self->m_trace) {
-            error = "cannot create trace file " + globals.traceFile + ": " + std::strerror(errno);
-            return nullptr;
-        }
+        if (!self->m_trace)
+            return CError::FromErrno("cannot create trace file " + globals.traceFile, errno);
     }
 
     // The one entry the poller will find and select at its start.
@@ -54,15 +66,14 @@ std::unique_ptr<CCliDevice> CCliDevice::Connect(const std::string& device, const
     const DeviceListEntry board{device, device, kMainBoardVendorId, kMainBoardProductId};
     if (device.rfind(kSimPrefix, 0) == 0) {
         const auto kind = ParseBoardKind(std::string_view(device).substr(kSimPrefix.size()));
-        if (!kind) {
-            error = "unknown simulated board '" + device + "' (sim:main, sim:relay or sim:sensor)";
-            return nullptr;
-        }
+        if (!kind)
+            return CError("unknown simulated board '" + device + "' (sim:main, sim:relay or sim:sensor)");
         SimulatedBoardOptions options;
         options.kind = *kind;
+        std::string error;
         self->m_board = CSimulatedBoard::Start(options, error);
         if (!self->m_board)
-            return nullptr;
+            return CError(error);
         if (*kind == BoardKind::Main)
             lists.hid.push_back(board);
         else
@@ -101,15 +112,6 @@ std::unique_ptr<CCliDevice> CCliDevice::Connect(const std::string& device, const
     }
     self->m_poller->Start();
     return self;
-}
-
-std::unique_ptr<CCliDevice> CCliDevice::ConnectIdentified(const std::string& device, const CliGlobals& globals,
-                                                       std::chrono::milliseconds timeout, std::string& error)
-{
-    auto board = Connect(device, globals, error);
-    if (board && !board->WaitForIdentity(timeout, error))
-        board.reset();
-    return board;
 }
 
 CCliDevice::~CCliDevice()
@@ -181,14 +183,36 @@ bool CCliDevice::WaitUntil(const std::function<bool()>& done, std::chrono::milli
     return true;
 }
 
-bool CCliDevice::WaitForIdentity(std::chrono::milliseconds timeout, std::string& error)
+std::optional<CError> CCliDevice::WaitForIdentity(std::chrono::milliseconds timeout)
 {
     if (WaitUntil([this] { return Device().Identified(); }, timeout))
-        return true;
+        return std::nullopt;
     const std::string failure = m_poller->FailureText();
-    error = "no identity from " + m_device + " within " + std::to_string(timeout.count()) + " ms" +
-            (failure.empty() ? std::string() : ": " + failure);
-    return false;
+    return CError("no identity from " + m_device + " within " + std::to_string(timeout.count()) + " ms" +
+                  (failure.empty() ? std::string() : ": " + failure));
+}
+
+int CCliDevice::Exchange(uint8_t command, const std::function<bool()>& raise, const std::function<bool()>& answered,
+                         std::chrono::milliseconds timeout)
+{
+    const std::string number = std::to_string(command);
+    const std::size_t from = EventCount();
+    if (!raise())
+        return CliFail(CLI_FAILED, "the command could not be queued");
+    // A lost connection resets the scheduler, which drops every flag: an answer counts only
+    // while the board is still identified.
+    CDevice& dev = Device();
+    const bool done = WaitUntil([&] { return answered() || !dev.Identified(); }, timeout);
+    // The refusal is logged before the command shows as answered.
+    if (auto refused = Refusal(from, command)) {
+        std::fprintf(stderr, "%s\n", refused->c_str());
+        return CLI_FAILED;
+    }
+    if (!dev.Identified())
+        return CliFail(CLI_FAILED, "the connection was lost before the board answered command " + number);
+    if (!done)
+        return CliFail(CLI_FAILED, "no answer to command " + number + " within " + std::to_string(timeout.count()) + " ms");
+    return CLI_OK;
 }
 
 std::optional<std::string> CCliDevice::Refusal(std::size_t from, uint8_t command) const

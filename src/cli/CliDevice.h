@@ -31,14 +31,19 @@ struct CliEvent {
     int32_t state = 0; // Link
 };
 
+// How long a board has for its identity or an answer, unless a command says otherwise.
+inline constexpr std::chrono::milliseconds kCliAnswerWait{5000};
+
 class CCliDevice final : public INotifySink {
 public:
-    // nullptr with `error` set when DEV cannot be served (a simulated board that does not start,
-    // a trace file that cannot be created).
-    static std::unique_ptr<CCliDevice> Connect(const std::string& device, const CliGlobals& globals, std::string& error);
-    // Connect, then wait for the identity: what every command that acts on the board does first.
-    static std::unique_ptr<CCliDevice> ConnectIdentified(const std::string& device, const CliGlobals& globals,
-                                                         std::chrono::milliseconds timeout, std::string& error);
+    // The preamble of every board command: DEV given (else the usage error), the board connected
+    // and, unless `identity` is zero, identified within that time. CLI_OK with `board` set, or
+    // the exit status once the failure is on stderr.
+    static int Open(const std::optional<std::string>& device, const CliGlobals& globals,
+                    std::chrono::milliseconds identity, std::unique_ptr<CCliDevice>& board);
+    // The board behind DEV, served by the poller; or why it cannot be (a simulated board that
+    // does not start, a trace file that cannot be created).
+    static CResult<std::unique_ptr<CCliDevice>> Connect(const std::string& device, const CliGlobals& globals);
     ~CCliDevice() override;
     CCliDevice(const CCliDevice&) = delete;
     CCliDevice& operator=(const CCliDevice&) = delete;
@@ -52,18 +57,23 @@ public:
     std::optional<CliEvent> Next(std::chrono::milliseconds timeout);
     // Polls `done` until it holds; events go on being collected. False on time-out.
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
-    // Waits for the identity; on time-out `error` says why (the connection's last failure).
-    bool WaitForIdentity(std::chrono::milliseconds timeout, std::string& error);
-    // The board's refusal of `command` ("Device responded to command %d with %s.") logged since
-    // the event with index `from`.
-    std::optional<std::string> Refusal(std::size_t from, uint8_t command) const;
-    // How many events have been collected so far.
-    std::size_t EventCount() const;
+    // Waits for the identity; on time-out the error says why (the connection's last failure).
+    std::optional<CError> WaitForIdentity(std::chrono::milliseconds timeout);
+    // One request to the identified board, made as every board command makes it: `raise` queues
+    // it (false: it cannot be queued), then the board has `timeout` to answer (`answered`
+    // holds) while the connection lasts. CLI_OK, or CLI_FAILED once the failure is on stderr:
+    // nothing queued, no answer in time, the connection lost, or the board's refusal of
+    // `command` (the service log's line as it is, "Device responded to command %d with %s.").
+    int Exchange(uint8_t command, const std::function<bool()>& raise, const std::function<bool()>& answered,
+                 std::chrono::milliseconds timeout = kCliAnswerWait);
     int64_t Ms() const;
 
 private:
     CCliDevice() = default;
     void Push(CliEvent event);
+    std::size_t EventCount() const;
+    // The board's refusal of `command` logged since the event with index `from`.
+    std::optional<std::string> Refusal(std::size_t from, uint8_t command) const;
 
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     std::unique_ptr<CSimulatedBoard> m_board;

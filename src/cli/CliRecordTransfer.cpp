@@ -4,13 +4,13 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
+#include "protocol/ChannelWriteEnd.h"
 #include "protocol/CommandSet.h"
 #include "protocol/RecordBytes.h"
 
 namespace {
-
-constexpr std::chrono::milliseconds kWait{5000};
 
 std::string Names()
 {
@@ -47,22 +47,21 @@ bool WriteDone(const CliRecordTarget& target, uint8_t command)
     }
 }
 
-int Wait(CliRecordTarget& target, const std::function<bool()>& done, uint8_t command)
+// A written channel ends as the dialogs end it: CMD_ALARM_ACTION code 3 once every channel is
+// idle again, or after the polls' bound whatever they do.
+int EndChannelWrite(CCliDevice& board)
 {
-    CDevice& dev = target.board->Device();
-    if (!target.board->WaitUntil([&] { return done() && dev.Identified(); }, kWait))
-        return CliFail(CLI_FAILED, "no answer to command " + std::to_string(command) + " within 5000 ms");
-    return CLI_OK;
-}
-
-// The board's refusal, in the log's own words as `action` prints it.
-int Refused(const CliRecordTarget& target, std::size_t from, uint8_t command)
-{
-    if (auto refused = target.board->Refusal(from, command)) {
-        std::fprintf(stderr, "%s\n", refused->c_str());
-        return CLI_FAILED;
-    }
-    return CLI_OK;
+    CChannelWriteEnd end(board.Device());
+    auto raise = [&] {
+        while (!end.Poll())
+            std::this_thread::sleep_for(CChannelWriteEnd::kPollPeriod);
+        return true;
+    };
+    const int code = board.Exchange(CMD_ALARM_ACTION, raise, [&] { return !board.Device().IsPending(CMD_ALARM_ACTION); });
+    if (code == CLI_OK && end.TimedOut())
+        std::fprintf(stderr, "olvane-cli: not every channel was read back within %lld ms; the alarm action went anyway\n",
+                     static_cast<long long>(CChannelWriteEnd::kMaxPolls * CChannelWriteEnd::kPollPeriod.count()));
+    return code;
 }
 
 // The keys whose bytes differ between what was written and what the board sent back.
@@ -89,8 +88,6 @@ int OpenRecordTarget(CCliArgs& args, const CliGlobals& globals, CliRecordTarget&
     target.readable = FindReadable(*name);
     if (!target.readable)
         return CliFail(CLI_USAGE, "unknown record '" + *name + "': " + Names());
-    if (!device)
-        return CliFail(CLI_USAGE, "-d DEV is required");
     if (channelText && !target.readable->perChannel)
         return CliFail(CLI_USAGE, "--channel is for channel-settings and channel-calibration");
     const auto channel = channelText ? CliParseInt(*channelText) : 0;
@@ -98,10 +95,8 @@ int OpenRecordTarget(CCliArgs& args, const CliGlobals& globals, CliRecordTarget&
         return CliFail(CLI_USAGE, "--channel needs a channel number 0 to 31");
     target.channel = static_cast<int>(*channel);
 
-    std::string error;
-    target.board = CCliDevice::ConnectIdentified(*device, globals, kWait, error);
-    if (!target.board)
-        return CliFail(CLI_FAILED, error);
+    if (int code = CCliDevice::Open(device, globals, kCliAnswerWait, target.board); code != CLI_OK)
+        return code;
     const uint32_t type = target.board->Device().DeviceType();
     const CliReadable& r = *target.readable;
     const bool fits = (type == DEVICE_TYPE_MAIN && r.main) || (type == DEVICE_TYPE_RELAY && r.relay) ||
@@ -116,11 +111,11 @@ int OpenRecordTarget(CCliArgs& args, const CliGlobals& globals, CliRecordTarget&
 int FetchRecord(CliRecordTarget& target)
 {
     const uint8_t command = ChannelCommand(target.readable->readCommand, target);
-    const std::size_t from = target.board->EventCount();
-    target.board->Device().RequestRead(command);
-    if (int code = Wait(target, [&] { return ReadDone(target); }, command); code != CLI_OK)
-        return code;
-    return Refused(target, from, command);
+    auto read = [&] {
+        target.board->Device().RequestRead(command);
+        return true;
+    };
+    return target.board->Exchange(command, read, [&] { return ReadDone(target); });
 }
 
 int StoreRecord(CliRecordTarget& target, std::span<const uint8_t> record)
@@ -129,32 +124,39 @@ int StoreRecord(CliRecordTarget& target, std::span<const uint8_t> record)
     if (!kind || record.size() != ConfigFileKindAt(*kind).recordSize)
         return CliFail(CLI_USAGE, std::string(target.readable->name) + " cannot be written");
     CDevice& dev = target.board->Device();
-    const std::size_t from = target.board->EventCount();
+    const bool channelRecord = target.readable->perChannel;
     uint8_t command = 0;
+    std::function<bool()> write;
     switch (target.readable->readCommand) {
     case CMD_READ_CHANNEL_SETTINGS:
         command = ChannelCommand(CMD_WRITE_CHANNEL_SETTINGS, target);
-        dev.WriteChannelSettings(target.channel, RecordFrom<CHANNEL_SETTINGS>(record));
+        write = [&] {
+            dev.WriteChannelSettings(target.channel, RecordFrom<CHANNEL_SETTINGS>(record));
+            return true;
+        };
         break;
     case CMD_READ_CHANNEL_CALIBRATION:
         command = ChannelCommand(CMD_WRITE_CHANNEL_CALIBRATION, target);
-        dev.WriteChannelCalibration(target.channel, RecordFrom<CHANNEL_CALIBRATION>(record));
+        write = [&] {
+            dev.WriteChannelCalibration(target.channel, RecordFrom<CHANNEL_CALIBRATION>(record));
+            return true;
+        };
         break;
     default:
         // Every other record's write command follows its read command.
         command = static_cast<uint8_t>(target.readable->readCommand + 1);
-        if (!dev.Write(command, record))
-            return CliFail(CLI_FAILED, std::string(target.readable->name) + " cannot be written");
+        write = [&] { return dev.Write(command, record); };
     }
     // The scheduler reads an acknowledged record back by itself; asking again once the write is
-    // answered closes the moment between the two in which neither would show as pending. The
-    // refusal is logged just after the write's flag is cleared: by the end of the read it is in.
-    if (int code = Wait(target, [&] { return WriteDone(target, command); }, command); code != CLI_OK)
+    // answered closes the moment between the two in which neither would show as pending.
+    if (int code = target.board->Exchange(command, write, [&] { return WriteDone(target, command); });
+        code != CLI_OK)
         return code;
     if (int code = FetchRecord(target); code != CLI_OK)
         return code;
-    if (int code = Refused(target, from, command); code != CLI_OK)
-        return code;
+    if (channelRecord)
+        if (int code = EndChannelWrite(*target.board); code != CLI_OK)
+            return code;
     const auto held = ReadableBytes(*target.readable, dev, target.channel);
     if (std::string keys = DifferingKeys(*kind, record, held); !keys.empty())
         return CliFail(CLI_FAILED, "the board holds other values after the write: " + keys);

@@ -1,16 +1,11 @@
 // olvane-cli action: one device action, alarm action or the low-power mode, sent to an
 // identified board.
 #include <cstdio>
-#include <thread>
 
 #include "cli/CliDevice.h"
 #include "protocol/CommandSet.h"
 
 namespace {
-
-constexpr std::chrono::milliseconds kWait{5000};
-// A refusal is logged on the link's thread right after its flag is cleared.
-constexpr std::chrono::milliseconds kRefusalSettle{100};
 
 struct Action {
     const char* name;
@@ -50,33 +45,20 @@ int RunAction(CCliArgs& args, const CliGlobals& globals)
             action = &a;
     if (!action)
         return CliFail(CLI_USAGE, (name ? "unknown action '" + *name + "': " : "NAME is required: ") + Names());
-    if (!device)
-        return CliFail(CLI_USAGE, "-d DEV is required");
 
-    std::string error;
-    auto board = CCliDevice::ConnectIdentified(*device, globals, kWait, error);
-    if (!board)
-        return CliFail(CLI_FAILED, error);
+    std::unique_ptr<CCliDevice> board;
+    if (int code = CCliDevice::Open(device, globals, kCliAnswerWait, board); code != CLI_OK)
+        return code;
     CDevice& dev = board->Device();
-    const std::size_t from = board->EventCount();
-    const bool raised = action->command == CMD_DEVICE_ACTION  ? dev.SendDeviceAction(action->code)
-                        : action->command == CMD_ALARM_ACTION ? dev.SendAlarmAction(action->code)
-                                                              : dev.SendOperatingMode(LowPowerOperatingMode());
-    if (!raised)
-        return CliFail(CLI_FAILED, "the command could not be queued");
-    // The flag drops with the answer, ACK or ERROR alike; a lost connection drops it too, but
-    // then the scheduler has been reset and the board is no longer identified.
-    if (!board->WaitUntil([&] { return !dev.IsPending(action->command); }, kWait))
-        return CliFail(CLI_FAILED, "no answer to command " + std::to_string(action->command) + " within 5000 ms");
-    const bool answered = dev.Identified();
-    std::this_thread::sleep_for(kRefusalSettle);
-    if (auto refused = board->Refusal(from, action->command)) {
-        std::fprintf(stderr, "%s\n", refused->c_str());
-        return CLI_FAILED;
-    }
-    if (!answered)
-        return CliFail(CLI_FAILED, "the connection was lost before the board answered command " +
-                                       std::to_string(action->command));
+    auto raise = [&] {
+        return action->command == CMD_DEVICE_ACTION  ? dev.SendDeviceAction(action->code)
+               : action->command == CMD_ALARM_ACTION ? dev.SendAlarmAction(action->code)
+                                                     : dev.SendOperatingMode(LowPowerOperatingMode());
+    };
+    // The flag drops with the answer, ACK or ERROR alike.
+    if (int code = board->Exchange(action->command, raise, [&] { return !dev.IsPending(action->command); });
+        code != CLI_OK)
+        return code;
     std::printf("%s: acknowledged\n", action->name);
     return CLI_OK;
 }

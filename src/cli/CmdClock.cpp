@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kWait{5000};
-
 // "YYYY-MM-DD HH:MM:SS"; empty outside the range the board's time arithmetic covers.
 std::string StampText(const DATE_TIME& t, bool valid)
 {
@@ -61,36 +59,35 @@ int Clock(CCliArgs& args, const CliGlobals& globals)
     const bool json = args.Flag("--json");
     if (std::string error = args.Finish(); !error.empty())
         return CliFail(CLI_USAGE, error);
-    if (!device)
-        return CliFail(CLI_USAGE, "-d DEV is required");
     if (setNow && zoneText)
         return CliFail(CLI_USAGE, "give at most one of --set-now and --set-zone");
     const auto zone = zoneText ? CliParseInt(*zoneText) : std::optional<long long>(0);
     if (!zone || *zone < 0 || *zone >= TIMEZONE_TOTAL)
         return CliFail(CLI_USAGE, "--set-zone needs a zone index 0 to 63");
 
-    std::string error;
-    auto board = CCliDevice::ConnectIdentified(*device, globals, kWait, error);
-    if (!board)
-        return CliFail(CLI_FAILED, error);
+    std::unique_ptr<CCliDevice> board;
+    if (int code = CCliDevice::Open(device, globals, kCliAnswerWait, board); code != CLI_OK)
+        return code;
     CDevice& dev = board->Device();
-    const std::size_t from = board->EventCount();
-    if (setNow)
-        dev.SetClockNow();
-    else if (zoneText)
-        dev.Write(CMD_SET_CLOCK, ClockSetTimeZoneRecord(static_cast<int32_t>(*zone), TIMEZONE_INFO{}));
-
-    // Whatever was set, the clock is read afresh. A refusal of the set is logged on the link's
-    // thread before the read goes out, so it is known once the read is answered.
+    // A set is answered once the read it raises is answered too: then the clock shown is the
+    // one the board holds after the set.
     auto answered = [&] { return !dev.IsPending(CMD_SET_CLOCK) && !dev.IsPending(CMD_READ_CLOCK); };
-    if ((setNow || zoneText) && !board->WaitUntil(answered, kWait))
-        return CliFail(CLI_FAILED, "no answer to command " + std::to_string(CMD_SET_CLOCK) + " within 5000 ms");
-    dev.RequestRead(CMD_READ_CLOCK);
-    if (!board->WaitUntil([&] { return answered() && dev.Identified(); }, kWait))
-        return CliFail(CLI_FAILED, "no answer to command " + std::to_string(CMD_READ_CLOCK) + " within 5000 ms");
-    for (uint8_t command : {CMD_SET_CLOCK, CMD_READ_CLOCK})
-        if (auto refused = board->Refusal(from, command))
-            return CliFail(CLI_FAILED, *refused);
+    auto set = [&] {
+        if (!setNow)
+            return dev.Write(CMD_SET_CLOCK, ClockSetTimeZoneRecord(static_cast<int32_t>(*zone), TIMEZONE_INFO{}));
+        dev.SetClockNow();
+        return true;
+    };
+    if (setNow || zoneText)
+        if (int code = board->Exchange(CMD_SET_CLOCK, set, answered); code != CLI_OK)
+            return code;
+    // Whatever was set, the clock is read afresh.
+    auto read = [&] {
+        dev.RequestRead(CMD_READ_CLOCK);
+        return true;
+    };
+    if (int code = board->Exchange(CMD_READ_CLOCK, read, answered); code != CLI_OK)
+        return code;
 
     const CCliRecord record = ClockRecord(dev.Read(&DeviceImage::clock), dev.TimeZone());
     if (json)

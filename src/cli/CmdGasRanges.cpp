@@ -18,10 +18,10 @@ int Run(CCliArgs& args, const CliGlobals& globals)
     CGasTables tables;
     // A damaged names file would silently drop the technician's custom ranges from the list.
     const auto loaded = CCustomNameStorage(globals.dataDir).Load(tables);
-    if (!loaded.message.empty())
-        return CliFail(CLI_FAILED, loaded.message);
+    if (loaded.error)
+        return CliFail(CLI_FAILED, *loaded.error);
     if (auto error = WriteGasRangeCsv(tables, *out))
-        return CliFail(CLI_FAILED, error->Describe());
+        return CliFail(CLI_FAILED, *error);
     return CLI_OK;
 }
 

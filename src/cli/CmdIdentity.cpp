@@ -13,16 +13,13 @@ int Identity(CCliArgs& args, const CliGlobals& globals)
     const bool json = args.Flag("--json");
     if (std::string error = args.Finish(); !error.empty())
         return CliFail(CLI_USAGE, error);
-    if (!device)
-        return CliFail(CLI_USAGE, "-d DEV is required");
     const auto timeout = timeoutText ? CliParseInt(*timeoutText) : 5000;
     if (!timeout || *timeout <= 0)
         return CliFail(CLI_USAGE, "--timeout needs a number of milliseconds");
 
-    std::string error;
-    auto board = CCliDevice::ConnectIdentified(*device, globals, std::chrono::milliseconds(*timeout), error);
-    if (!board)
-        return CliFail(CLI_FAILED, error);
+    std::unique_ptr<CCliDevice> board;
+    if (int code = CCliDevice::Open(device, globals, std::chrono::milliseconds(*timeout), board); code != CLI_OK)
+        return code;
     const CCliRecord record = IdentityRecord(board->Device().Read(&DeviceImage::identity));
     record.Write(json);
     return CLI_OK;

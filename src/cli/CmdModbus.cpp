@@ -93,8 +93,8 @@ int RunModbus(CCliArgs& args, const CliGlobals&)
     }
 
     CModbusMonitor monitor;
-    if (std::string error = monitor.Open(config); !error.empty())
-        return CliFail(CLI_FAILED, error);
+    if (auto error = monitor.Open(config))
+        return CliFail(CLI_FAILED, *error);
     if (clearAlarm) {
         if (const int status = monitor.ClearAlarm(); status != MODBUS_OK)
             return CliFail(CLI_FAILED, std::string("Clear Alarm: ") + ModbusStatusText(status));
@@ -110,11 +110,13 @@ int RunModbus(CCliArgs& args, const CliGlobals&)
         failed = true;
         status = result == ModbusTick::NoConnection ? kModbusNoConnectionText : ModbusStatusText(monitor.LastTickStatus());
     }
+    // What was read is shown either way; a failed poll is also said on stderr, with the
+    // monitor's status text.
     if (json)
         PrintJson(monitor.State(), status);
     else
         PrintText(monitor.State(), status);
-    return failed ? CLI_FAILED : CLI_OK;
+    return failed ? CliFail(CLI_FAILED, status) : CLI_OK;
 }
 
 } // namespace

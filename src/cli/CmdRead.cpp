@@ -22,7 +22,7 @@ int Read(CCliArgs& args, const CliGlobals& globals)
     if (output) {
         const auto bytes = ReadableBytes(*target.readable, target.board->Device(), target.channel);
         if (auto error = SaveConfigFile(*output, *kind, bytes))
-            return CliFail(CLI_FAILED, error->Describe());
+            return CliFail(CLI_FAILED, *error);
         return CLI_OK;
     }
     ReadableRecord(*target.readable, target.board->Device(), target.channel).Write(json);

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kWait{5000};
-
 int Status(CCliArgs& args, const CliGlobals& globals)
 {
     const auto device = args.Value("--device", "-d");
@@ -15,16 +13,13 @@ int Status(CCliArgs& args, const CliGlobals& globals)
     const bool json = args.Flag("--json");
     if (std::string error = args.Finish(); !error.empty())
         return CliFail(CLI_USAGE, error);
-    if (!device)
-        return CliFail(CLI_USAGE, "-d DEV is required");
     const auto count = countText ? CliParseInt(*countText) : 1;
     if (!count || *count <= 0)
         return CliFail(CLI_USAGE, "--count needs a positive number");
 
-    std::string error;
-    auto board = CCliDevice::ConnectIdentified(*device, globals, kWait, error);
-    if (!board)
-        return CliFail(CLI_FAILED, error);
+    std::unique_ptr<CCliDevice> board;
+    if (int code = CCliDevice::Open(device, globals, kCliAnswerWait, board); code != CLI_OK)
+        return code;
     // Nothing is asked for: a card answers the scheduler's keep-alives with its status, the
     // main board pushes its own. Each status notification after the identity is one record.
     long long printed = 0;
@@ -32,7 +27,7 @@ int Status(CCliArgs& args, const CliGlobals& globals)
     while (printed < *count) {
         const auto event = board->Next(std::chrono::milliseconds(50));
         if (!event) {
-            if (std::chrono::steady_clock::now() - last > kWait)
+            if (std::chrono::steady_clock::now() - last > kCliAnswerWait)
                 return CliFail(CLI_FAILED, "no status from " + *device + " within 5000 ms");
             continue;
         }

@@ -16,16 +16,16 @@ int TzTable(CCliArgs& args, const CliGlobals&)
         return CliFail(CLI_USAGE, "tz-table needs -o FILE");
 
     const TIME_ZONE_LIST list = CSystemTimeZoneSource().Enumerate();
-    if (!list.m_error.empty())
-        return CliFail(CLI_FAILED, list.m_error);
+    if (list.m_error)
+        return CliFail(CLI_FAILED, *list.m_error);
     for (const std::string& skipped : list.m_skipped)
         std::fprintf(stderr, "olvane-cli: zone left out: %s\n", skipped.c_str());
 
     CTimeZoneTableGenerator generator;
     generator.Build(list.m_zones);
-    std::string error;
-    if (!WriteTimeZoneList(*path, generator.Text(), error))
-        return CliFail(CLI_FAILED, error);
+    // The system's text alone, as the time-zone dialog shows it.
+    if (auto error = WriteTimeZoneList(*path, generator.Text()))
+        return CliFail(CLI_FAILED, error->Text());
     std::printf("%zu zones written to %s\n", generator.Zones().size(), path->c_str());
     return CLI_OK;
 }

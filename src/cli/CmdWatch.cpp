@@ -78,16 +78,14 @@ int Watch(CCliArgs& args, const CliGlobals& globals)
     const bool json = args.Flag("--json");
     if (std::string error = args.Finish(); !error.empty())
         return CliFail(CLI_USAGE, error);
-    if (!device)
-        return CliFail(CLI_USAGE, "-d DEV is required");
     const auto seconds = secondsText ? CliParseInt(*secondsText) : std::nullopt;
     if (!seconds || *seconds <= 0)
         return CliFail(CLI_USAGE, "--seconds S is required (a positive number)");
 
-    std::string error;
-    auto board = CCliDevice::Connect(*device, globals, error);
-    if (!board)
-        return CliFail(CLI_FAILED, error);
+    // Watched from the first moment: no identity is waited for.
+    std::unique_ptr<CCliDevice> board;
+    if (int code = CCliDevice::Open(device, globals, std::chrono::milliseconds(0), board); code != CLI_OK)
+        return code;
     const int64_t end = *seconds * 1000;
     while (board->Ms() < end) {
         const auto left = std::chrono::milliseconds(end - board->Ms());

@@ -21,7 +21,7 @@ int Write(CCliArgs& args, const CliGlobals& globals)
     // Unattended, a file of another kind must never reach the board as a record of zeros.
     std::vector<uint8_t> record(ConfigFileKindAt(*kind).recordSize);
     if (auto error = LoadConfigFile(*input, *kind, record, ConfigFileCheck::WholeKind))
-        return CliFail(CLI_FAILED, error->Describe());
+        return CliFail(CLI_FAILED, *error);
     // What the record's dialog would refuse, a file does not get past either.
     if (auto problem = CheckConfigRecord(*kind, record))
         return CliFail(CLI_FAILED, std::string(problem->label) + " (" + problem->key + "): " + problem->message);

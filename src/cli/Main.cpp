@@ -1,5 +1,6 @@
 // olvane-cli: every board operation from a shell, on the same core as the desktop program.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -78,5 +79,15 @@ int main(int argc, char** argv)
         std::printf("usage: olvane-cli %s\n", it->synopsis.c_str());
         return CLI_OK;
     }
-    return it->run(args, globals);
+    const int code = it->run(args, globals);
+    // A command's output is its result: output that never reached its reader (a full disk, a
+    // closed pipe) fails the command.
+    int failure = std::fflush(stdout) != 0 ? errno : 0;
+    if (!failure && std::ferror(stdout))
+        failure = EIO;
+    if (failure) {
+        CliFail(CLI_FAILED, CError::FromErrno("cannot write the output", failure));
+        return code == CLI_OK ? CLI_FAILED : code;
+    }
+    return code;
 }

@@ -91,31 +91,22 @@ CSystemTimeZoneSource::CSystemTimeZoneSource(std::string zoneInfoDir) : m_zoneIn
     }
 }
 
-std::optional<std::string> CSystemTimeZoneSource::ReadFooter(const std::string& zoneId,
-                                                             std::string& reason) const
+CResult<std::string> CSystemTimeZoneSource::ReadFooter(const std::string& zoneId) const
 {
-    if (!SafeZoneId(zoneId)) {
-        reason = "unusable zone name";
-        return std::nullopt;
-    }
+    if (!SafeZoneId(zoneId))
+        return CError("unusable zone name");
     const std::string path = m_zoneInfoDir + "/" + zoneId;
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rbe"), &std::fclose);
-    if (!file) {
-        reason = "no file " + path;
-        return std::nullopt;
-    }
+    if (!file)
+        return CError("no file " + path);
     std::vector<uint8_t> bytes(kMaxTzifSize + 1);
     const std::size_t size = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (size > kMaxTzifSize) {
-        reason = path + " is too large";
-        return std::nullopt;
-    }
+    if (size > kMaxTzifSize)
+        return CError(path + " is too large");
     auto footer = TzifFooter(bytes.data(), size);
-    if (!footer || footer->empty()) {
-        reason = path + (footer ? " gives no current rule" : " is not a TZif file of version 2 or later");
-        return std::nullopt;
-    }
-    return footer;
+    if (!footer || footer->empty())
+        return CError(path + (footer ? " gives no current rule" : " is not a TZif file of version 2 or later"));
+    return *std::move(footer);
 }
 
 TIME_ZONE_LIST CSystemTimeZoneSource::Enumerate() const
@@ -125,7 +116,7 @@ TIME_ZONE_LIST CSystemTimeZoneSource::Enumerate() const
     std::unique_ptr<icu::StringEnumeration> ids(
         icu::TimeZone::createTimeZoneIDEnumeration(UCAL_ZONE_TYPE_CANONICAL, nullptr, nullptr, status));
     if (U_FAILURE(status) || !ids) {
-        list.m_error = std::string("Cannot list the time zones: ") + u_errorName(status);
+        list.m_error = CError("Cannot list the time zones", u_errorName(status), status);
         return list;
     }
     std::vector<std::string> keys;
@@ -154,20 +145,21 @@ TIME_ZONE_LIST CSystemTimeZoneSource::Enumerate() const
         std::vector<std::string> names{Utf8(golden)};
         for (int32_t i = 0, n = icu::TimeZone::countEquivalentIDs(golden); i < n; ++i)
             names.push_back(Utf8(icu::TimeZone::getEquivalentID(golden, i)));
-        std::string reason, zoneId;
+        std::string zoneId;
+        std::optional<CError> firstFailure;
         std::optional<std::string> footer;
         for (const std::string& name : names) {
-            std::string why;
-            footer = ReadFooter(name, why);
-            if (footer) {
+            CResult<std::string> read = ReadFooter(name);
+            if (read) {
+                footer = std::move(*read);
                 zoneId = name;
                 break;
             }
-            if (reason.empty())
-                reason = why;
+            if (!firstFailure)
+                firstFailure = std::move(read.Error());
         }
         if (!footer) {
-            list.m_skipped.push_back(key + ": " + reason);
+            list.m_skipped.push_back(key + ": " + (firstFailure ? firstFailure->Message() : std::string()));
             continue;
         }
         auto rule = ParsePosixTimeZone(*footer);

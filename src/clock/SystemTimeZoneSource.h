@@ -2,9 +2,9 @@
 // The zones of this machine: the Windows zone key names and their mapping to tz database zones come
 // from ICU, each zone's current rule from the system's tzdata (the POSIX rule in the footer of its
 // TZif file). ICU's own rules are not used: its bundled data lags the system's by years.
-#include <optional>
 #include <string>
 
+#include "base/Error.h"
 #include "clock/PosixTimeZone.h"
 #include "clock/TimeZoneSource.h"
 
@@ -17,8 +17,8 @@ public:
     // lists them.
     TIME_ZONE_LIST Enumerate() const override;
 
-    // The footer rule of one tz database zone, or the reason it cannot be had.
-    std::optional<std::string> ReadFooter(const std::string& zoneId, std::string& reason) const;
+    // The footer rule of one tz database zone, or why it cannot be had.
+    CResult<std::string> ReadFooter(const std::string& zoneId) const;
 
 private:
     std::string m_zoneInfoDir;

@@ -3,9 +3,11 @@
 // fixed list in tests. Each zone is described the way the Windows zone database does it, which is
 // the shape the firmware's table was made from.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Error.h"
 #include "protocol/ClockRecords.h"
 
 struct SYSTEM_TIME_ZONE {
@@ -20,7 +22,7 @@ struct SYSTEM_TIME_ZONE {
 struct TIME_ZONE_LIST {
     std::vector<SYSTEM_TIME_ZONE> m_zones; // in the system's enumeration order
     std::vector<std::string> m_skipped;    // zones that could not be read, each with the reason
-    std::string m_error;                   // set when no list could be made at all
+    std::optional<CError> m_error;         // set when no list could be made at all
 };
 
 class ITimeZoneSource {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -188,17 +189,14 @@ std::string CTimeZoneTableGenerator::Text() const
     return out;
 }
 
-bool WriteTimeZoneList(const std::string& path, const std::string& text, std::string& error)
+std::optional<CError> WriteTimeZoneList(const std::string& path, const std::string& text)
 {
     FILE* file = std::fopen(path.c_str(), "we");
-    if (!file) {
-        error = "Failed to open file.";
-        return false;
-    }
+    if (!file)
+        return CError::FromErrno("Failed to open file.", errno);
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0 || !written) {
-        error = "Failed to write file.";
-        return false;
-    }
-    return true;
+    const int writeError = errno;
+    if (std::fclose(file) != 0 || !written)
+        return CError::FromErrno("Failed to write file.", written ? errno : writeError);
+    return std::nullopt;
 }

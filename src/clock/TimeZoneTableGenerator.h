@@ -2,9 +2,11 @@
 // Makes the firmware's zone table from the system's zones: distinct rules with short display names,
 // written as firmware source (an enumeration, the display strings and the TIMEZONE_INFO rules).
 // A development tool; the board's fixed table came from it.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Error.h"
 #include "clock/TimeZoneSource.h"
 
 struct FULL_TIME_ZONE_INFO {
@@ -41,5 +43,6 @@ private:
     std::vector<std::string> m_displayStrings;
 };
 
-// Writes the text to `path`; false with the error text ("Failed to open file.") when it cannot.
-bool WriteTimeZoneList(const std::string& path, const std::string& text, std::string& error);
+// Writes the text to `path`. Nothing, or "Failed to open file." / "Failed to write file." with
+// the system's reason.
+std::optional<CError> WriteTimeZoneList(const std::string& path, const std::string& text);

@@ -326,7 +326,7 @@ void ReadConfigRecord(const CIniFile& file, ConfigFileKind kind, std::span<uint8
     }
 }
 
-std::optional<FileError> CheckConfigFileKind(const CIniFile& file, ConfigFileKind kind, const std::string& path)
+std::optional<CError> CheckConfigFileKind(const CIniFile& file, ConfigFileKind kind, const std::string& path)
 {
     const ConfigFileKindInfo& info = ConfigFileKindAt(kind);
     std::string missing;
@@ -338,35 +338,32 @@ std::optional<FileError> CheckConfigFileKind(const CIniFile& file, ConfigFileKin
             missing = key.name;
     }
     if (found == 0)
-        return FileError{path + " is not a " + std::string(info.name) + " file: none of its keys is in section [" +
-                             kConfigSection + "].",
-                         {}};
+        return CError(path + " is not a " + std::string(info.name) + " file: none of its keys is in section [" +
+                      kConfigSection + "].");
     if (!missing.empty())
-        return FileError{path + " is not a complete " + std::string(info.name) + " file: key " + missing +
-                             " is missing.",
-                         {}};
+        return CError(path + " is not a complete " + std::string(info.name) + " file: key " + missing + " is missing.");
     return std::nullopt;
 }
 
-std::optional<FileError> SaveConfigFile(const std::string& path, ConfigFileKind kind, std::span<const uint8_t> record)
+std::optional<CError> SaveConfigFile(const std::string& path, ConfigFileKind kind, std::span<const uint8_t> record)
 {
     CIniFile file;
     // An existing file that cannot be read is not replaced: its other keys would be lost.
     if (auto error = file.Load(path))
-        return FileError{"Could not save data in " + path + ".", error->reason};
+        return CError("Could not save data in " + path + ".", error->Reason(), error->Code());
     WriteConfigRecord(file, kind, record);
     return file.Save(path);
 }
 
-std::optional<FileError> LoadConfigFile(const std::string& path, ConfigFileKind kind, std::span<uint8_t> record,
-                                        ConfigFileCheck check)
+std::optional<CError> LoadConfigFile(const std::string& path, ConfigFileKind kind, std::span<uint8_t> record,
+                                     ConfigFileCheck check)
 {
     CIniFile file;
     bool existed = false;
     if (auto error = file.Load(path, &existed))
         return error;
     if (!existed)
-        return FileError{"Could not read " + path + ".", std::strerror(ENOENT)};
+        return CError::FromErrno("Could not read " + path + ".", ENOENT);
     if (check == ConfigFileCheck::WholeKind)
         if (auto error = CheckConfigFileKind(file, kind, path))
             return error;

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/FileError.h"
+#include "base/Error.h"
 #include "base/IniFile.h"
 #include "protocol/Records.h"
 
@@ -92,29 +92,29 @@ void ReadConfigRecord(const CIniFile& file, ConfigFileKind kind, std::span<uint8
 
 // Refuses a file that holds none of the kind's keys (a file of another kind, or a foreign
 // file, which would otherwise read as all zeros) and one that lacks some of them.
-std::optional<FileError> CheckConfigFileKind(const CIniFile& file, ConfigFileKind kind, const std::string& path);
+std::optional<CError> CheckConfigFileKind(const CIniFile& file, ConfigFileKind kind, const std::string& path);
 
 // Saves into `path`: an existing file keeps its other keys and comments. A save that fails
 // leaves the old file as it was.
-std::optional<FileError> SaveConfigFile(const std::string& path, ConfigFileKind kind, std::span<const uint8_t> record);
+std::optional<CError> SaveConfigFile(const std::string& path, ConfigFileKind kind, std::span<const uint8_t> record);
 
 enum class ConfigFileCheck {
     None,      // the dialogs: what the file holds is shown, missing keys as zeros
     WholeKind, // unattended use (a board write): CheckConfigFileKind must pass
 };
 // Loads a record from an existing file; the record is unchanged on failure.
-std::optional<FileError> LoadConfigFile(const std::string& path, ConfigFileKind kind, std::span<uint8_t> record,
-                                        ConfigFileCheck check);
+std::optional<CError> LoadConfigFile(const std::string& path, ConfigFileKind kind, std::span<uint8_t> record,
+                                     ConfigFileCheck check);
 
-template <class R> std::optional<FileError> SaveConfigFile(const std::string& path, const R& record)
+template <class R> std::optional<CError> SaveConfigFile(const std::string& path, const R& record)
 {
     return SaveConfigFile(path, ConfigFileKindOf<R>::value,
                           std::span(reinterpret_cast<const uint8_t*>(&record), sizeof record));
 }
 
 template <class R>
-std::optional<FileError> LoadConfigFile(const std::string& path, R& record,
-                                        ConfigFileCheck check = ConfigFileCheck::None)
+std::optional<CError> LoadConfigFile(const std::string& path, R& record,
+                                     ConfigFileCheck check = ConfigFileCheck::None)
 {
     return LoadConfigFile(path, ConfigFileKindOf<R>::value, std::span(reinterpret_cast<uint8_t*>(&record), sizeof record),
                           check);

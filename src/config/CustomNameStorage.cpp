@@ -135,35 +135,32 @@ CCustomNameStorage::LoadResult CCustomNameStorage::Load(CGasTables& tables) cons
 {
     LoadResult result;
     result.path = Path();
-    FileRead file = ReadWholeFile(result.path, kMaxFileBytes);
-    if (file.status == FileRead::Missing) {
+    CResult<std::string> file = ReadWholeFile(result.path, kMaxFileBytes);
+    if (!file && IsMissingFile(file.Error())) {
         result.path = OldPath();
         file = ReadWholeFile(result.path, kMaxFileBytes);
     }
-    if (file.status == FileRead::Missing) {
+    if (!file && IsMissingFile(file.Error())) {
         result.status = Status::Missing;
         result.path.clear();
         return result;
     }
-    if (file.status == FileRead::Failed) {
+    if (!file) {
         result.status = Status::Unreadable;
-        result.message = FileError{"Could not read " + result.path + ".", file.reason}.Describe();
+        result.error = std::move(file.Error());
         return result;
     }
-    Parsed parsed = Parse(std::span(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size()));
+    Parsed parsed = Parse(std::span(reinterpret_cast<const uint8_t*>(file->data()), file->size()));
     result.status = parsed.status;
     if (parsed.status == Status::Damaged)
-        result.message = result.path + " is not a valid custom names file: " + parsed.problem + ".";
+        result.error = CError(result.path + " is not a valid custom names file: " + parsed.problem + ".");
     else if (parsed.status == Status::Loaded)
         tables.ReplaceCustom(std::move(parsed.names));
     return result;
 }
 
-std::optional<FileError> CCustomNameStorage::Save(const CGasTables& tables) const
+std::optional<CError> CCustomNameStorage::Save(const CGasTables& tables) const
 {
     const std::vector<uint8_t> bytes = Serialize(tables.Custom());
-    const std::string path = Path();
-    if (auto reason = SaveFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
-        return FileError{"Could not save data in " + path + ".", *reason};
-    return std::nullopt;
+    return SaveFileAtomically(Path(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/FileError.h"
+#include "base/Error.h"
 #include "config/GasTables.h"
 
 class CCustomNameStorage {
@@ -29,8 +29,8 @@ public:
     };
     struct LoadResult {
         Status status = Status::Missing;
-        std::string path;    // the file read, if any
-        std::string message; // for the user; empty when there is nothing to tell
+        std::string path;            // the file read, if any
+        std::optional<CError> error; // for the user; nothing when there is nothing to tell
     };
 
     static std::vector<uint8_t> Serialize(const CustomNames& names);
@@ -46,7 +46,7 @@ public:
     // what they hold. A missing, empty or foreign-version file is passed over in silence.
     LoadResult Load(CGasTables& tables) const;
     // "Could not save data in %s." when the file cannot be written; the old file stays.
-    std::optional<FileError> Save(const CGasTables& tables) const;
+    std::optional<CError> Save(const CGasTables& tables) const;
 
 private:
     std::string m_folder;

@@ -41,9 +41,9 @@ std::string GasRangeCsvText(const CGasTables& tables)
     return out;
 }
 
-std::optional<FileError> WriteGasRangeCsv(const CGasTables& tables, const std::string& path)
+std::optional<CError> WriteGasRangeCsv(const CGasTables& tables, const std::string& path)
 {
-    if (auto reason = SaveFileAtomically(path, GasRangeCsvText(tables)))
-        return FileError{"Failed to open file.", *reason};
+    if (auto error = SaveFileAtomically(path, GasRangeCsvText(tables)))
+        return CError("Failed to open file.", error->Reason(), error->Code());
     return std::nullopt;
 }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "base/FileError.h"
+#include "base/Error.h"
 
 class CGasTables;
 
@@ -18,4 +18,4 @@ inline constexpr const char* kGasRangeCsvExtension = "csv";
 std::string GasRangeCsvText(const CGasTables& tables);
 
 // "Failed to open file." when the file cannot be written; an old file stays as it was.
-std::optional<FileError> WriteGasRangeCsv(const CGasTables& tables, const std::string& path);
+std::optional<CError> WriteGasRangeCsv(const CGasTables& tables, const std::string& path);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <poll.h>
 
-#include "links/SerialPort.h"
+#include "base/Error.h"
 #include "protocol/Device.h"
 
 namespace {
@@ -232,7 +232,7 @@ void CHidLink::Send()
 void CHidLink::Failure(const char* text, int error)
 {
     m_ioState = IO_STOPPED;
-    m_status.Fail(error ? SystemErrorText(text, error) : std::string(text), m_status.ErrorState());
+    m_status.Fail(error ? CError::FromErrno(text, error).Message() : std::string(text), m_status.ErrorState());
 }
 
 void CHidLink::ProtocolError(std::string text)

@@ -39,31 +39,27 @@ int ConnectSeqPacket(const std::string& path)
     return fd;
 }
 
-int ListenSeqPacket(const std::string& path, std::string& error)
+CResult<int> ListenSeqPacket(const std::string& path)
 {
     sockaddr_un addr{};
-    if (!FillAddress(path, addr)) {
-        error = "socket path too long: " + path;
-        return -1;
-    }
+    if (!FillAddress(path, addr))
+        return CError("socket path too long: " + path);
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         const int probe = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
         const bool live = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
         if (probe >= 0)
             ::close(probe);
-        if (!S_ISSOCK(st.st_mode) || live) {
-            error = path + (live ? " is in use by another board" : " exists and is not a socket");
-            return -1;
-        }
+        if (!S_ISSOCK(st.st_mode) || live)
+            return CError(path + (live ? " is in use by another board" : " exists and is not a socket"));
         ::unlink(path.c_str());
     }
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0) {
-        error = "cannot listen on " + path + ": " + std::strerror(errno);
+        const int failure = errno;
         if (fd >= 0)
             ::close(fd);
-        return -1;
+        return CError::FromErrno("cannot listen on " + path, failure);
     }
     return fd;
 }

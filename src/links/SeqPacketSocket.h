@@ -3,9 +3,11 @@
 // process (one datagram per report or request) and how the PC side reaches it.
 #include <string>
 
+#include "base/Error.h"
+
 // A connected socket, or -1 with errno set.
 int ConnectSeqPacket(const std::string& path);
-// A non-blocking listening socket at `path`, or -1 with `error` set. A socket left behind by a
+// A non-blocking listening socket at `path`, or why there is none. A socket left behind by a
 // simulator that was killed is replaced; a live one's is not, and nothing that is not a socket
 // is ever removed.
-int ListenSeqPacket(const std::string& path, std::string& error);
+CResult<int> ListenSeqPacket(const std::string& path);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "base/Error.h"
 #include "protocol/Device.h"
 
 namespace {
@@ -86,10 +87,10 @@ void CSerialLink::Run()
             return;
         }
         // Recorded; the run still begins with whatever settings the port keeps.
-        m_status.SetFailureText(SystemErrorText("serial SetCommState failed", errno));
+        m_status.SetFailureText(CError::FromErrno("serial SetCommState failed", errno).Message());
     }
     if (!m_port.SetDtr(true) || !m_port.SetRts(true))
-        m_status.SetFailureText(SystemErrorText("serial SetCommState failed", errno));
+        m_status.SetFailureText(CError::FromErrno("serial SetCommState failed", errno).Message());
     Purge();
     BeginRun();
 
@@ -335,7 +336,7 @@ void CSerialLink::SystemFailure(const char* text, int error)
     DropPendingIo();
     m_ioState = IO_STOPPED;
     m_lastSend = Clock::now();
-    m_status.Fail(error ? SystemErrorText(text, error) : std::string(text), LINK_FAILED);
+    m_status.Fail(error ? CError::FromErrno(text, error).Message() : std::string(text), LINK_FAILED);
 }
 
 void CSerialLink::ProtocolError(std::string text)

@@ -4,14 +4,15 @@
 // only the ioctl interface.
 #include <asm/termbits.h>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-std::string SystemErrorText(const std::string& text, int error) { return text + ": " + std::strerror(error); }
+#include "base/Error.h"
+
+std::string SystemErrorText(const std::string& text, int error) { return CError::FromErrno(text, error).Message(); }
 
 bool CSerialPort::Open(const std::string& path)
 {

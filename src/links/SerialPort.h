@@ -56,5 +56,6 @@ private:
     bool m_parityApplied = true;
 };
 
-// "text: strerror(errno)", the form every system failure is reported in.
+// "text: strerror(error)": CError::FromErrno's message, for the callers that keep a failure as
+// text (the card boot loader's process).
 std::string SystemErrorText(const std::string& text, int error);

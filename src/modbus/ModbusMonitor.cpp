@@ -22,7 +22,7 @@ void CModbusMonitor::EmptyTables()
         m_state.m_channels[static_cast<std::size_t>(c)] = MakeEmptyModbusChannelRow(c);
 }
 
-std::string CModbusMonitor::Open(const MODBUS_LINK_CONFIG& config)
+std::optional<CError> CModbusMonitor::Open(const MODBUS_LINK_CONFIG& config)
 {
     Close();
     m_state.m_transactions = 0;
@@ -40,9 +40,10 @@ std::string CModbusMonitor::Open(const MODBUS_LINK_CONFIG& config)
         m_link = &m_serial;
     }
     m_master.SetLink(m_link);
-    if (OpenLink() == MODBUS_LINK_OK)
-        return {};
-    return m_link->IsTcp() ? kModbusTcpOpenErrorText : kModbusSerialOpenErrorText;
+    const int status = OpenLink();
+    if (status == MODBUS_LINK_OK)
+        return std::nullopt;
+    return CError(m_link->IsTcp() ? kModbusTcpOpenErrorText : kModbusSerialOpenErrorText, {}, status);
 }
 
 int CModbusMonitor::OpenLink()

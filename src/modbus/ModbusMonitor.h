@@ -54,8 +54,8 @@ public:
     CModbusMonitor();
 
     // Closes the link in use, resets the counters, empties both tables and opens the link
-    // `config` names. Empty on success, else the message to show.
-    std::string Open(const MODBUS_LINK_CONFIG& config);
+    // `config` names. Nothing, or the message to show with the link's status as its code.
+    std::optional<CError> Open(const MODBUS_LINK_CONFIG& config);
     // Opens the link in use again; true when it is up.
     bool Reopen();
     void Close();

@@ -112,7 +112,7 @@ void CModbusPoller::Run()
                 m_worker.m_openError = m_monitor.Open(*open);
                 ++m_worker.m_opens;
                 m_backoff.Reset();
-                if (!m_worker.m_openError.empty())
+                if (m_worker.m_openError)
                     nextReopen = Clock::now() + m_backoff.Next();
             }
             if (clearAlarm) {

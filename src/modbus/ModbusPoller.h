@@ -33,9 +33,9 @@ private:
 struct MODBUS_POLLER_STATE {
     MODBUS_VIEW_STATE m_view;
     bool m_linkUp = false;
-    // The message of the latest Open (empty when it succeeded); m_opens counts the opens
+    // The failure of the latest Open (nothing when it succeeded); m_opens counts the opens
     // done, so a view shows each message once.
-    std::string m_openError;
+    std::optional<CError> m_openError;
     int m_opens = 0;
     // The status of the latest "Clear Alarm" (-1 before the first).
     int m_clearAlarmStatus = -1;

@@ -25,7 +25,7 @@ MODBUS_VIEW_SETTINGS ReadModbusViewSettings(const std::string& settingsPath)
     return settings;
 }
 
-std::optional<FileError> WriteModbusViewSettings(const std::string& settingsPath, const MODBUS_VIEW_SETTINGS& settings)
+std::optional<CError> WriteModbusViewSettings(const std::string& settingsPath, const MODBUS_VIEW_SETTINGS& settings)
 {
     CIniFile ini;
     if (auto error = ini.Load(settingsPath))

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/FileError.h"
+#include "base/Error.h"
 #include "protocol/Records.h"
 
 class CDevice;
@@ -34,7 +34,7 @@ struct MODBUS_VIEW_SETTINGS {
 // A missing or unreadable file gives the defaults.
 MODBUS_VIEW_SETTINGS ReadModbusViewSettings(const std::string& settingsPath);
 // Writes both keys, keeping the rest of the file.
-std::optional<FileError> WriteModbusViewSettings(const std::string& settingsPath, const MODBUS_VIEW_SETTINGS& settings);
+std::optional<CError> WriteModbusViewSettings(const std::string& settingsPath, const MODBUS_VIEW_SETTINGS& settings);
 
 inline constexpr char kSerialByIdFolder[] = "/dev/serial/by-id";
 // The link in `byIdFolder` that leads to `node`, else `node` itself.

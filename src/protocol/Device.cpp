@@ -203,6 +203,11 @@ void CDevice::OnAcknowledge(uint8_t command)
 
 void CDevice::OnRefused(uint8_t command, uint8_t errorCode)
 {
+    // Logged before the flag or channel state changes: whoever waits for the answer finds the
+    // refusal in the log as soon as it sees the command answered.
+    const std::string_view text = ErrorCodeText(errorCode);
+    LogMessage(m_log, __FILE__, __LINE__, LOG_ERROR, "Device responded to command %d with %.*s.", command,
+               static_cast<int>(text.size()), text.data());
     // A refused channel write is read back, so the image shows what the board really holds
     // instead of waiting for a change report that will never come.
     if (IsChannelCommand(command, CMD_WRITE_CHANNEL_SETTINGS))
@@ -213,9 +218,6 @@ void CDevice::OnRefused(uint8_t command, uint8_t errorCode)
                                                                                  std::memory_order_release);
     else
         OnAcknowledge(command);
-    const std::string_view text = ErrorCodeText(errorCode);
-    LogMessage(m_log, __FILE__, __LINE__, LOG_ERROR, "Device responded to command %d with %.*s.", command,
-               static_cast<int>(text.size()), text.data());
 }
 
 template <class T> bool CDevice::Store(T DeviceImage::*member, std::span<const uint8_t> payload, T* copy)

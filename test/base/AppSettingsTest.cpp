@@ -115,8 +115,7 @@ TEST_F(AppFoldersTest, CreatesTheCompanyAndProgramFoldersUnderTheUsersDataFolder
     EnvVar own("OLVANE_DATA_DIR", nullptr);
     EnvVar xdg("XDG_DATA_HOME", m_dir.c_str());
     CAppFolders folders;
-    std::vector<std::string> messages;
-    ASSERT_TRUE(folders.Find("/opt/olvane/bin/olvane", messages));
+    ASSERT_FALSE(folders.Find("/opt/olvane/bin/olvane"));
     EXPECT_EQ(folders.DataFolder(), (m_dir / "QEL/QelOlvane/").string());
     EXPECT_EQ(folders.SettingsPath(), (m_dir / "QEL/QelOlvane/QelOlvane.ini").string());
     EXPECT_EQ(folders.LogPath(), (m_dir / "QEL/QelOlvane/QelOlvane.log").string());
@@ -129,26 +128,31 @@ TEST_F(AppFoldersTest, CreatesTheCompanyAndProgramFoldersUnderTheUsersDataFolder
 TEST_F(AppFoldersTest, FailuresGiveTheirTextsInOrder)
 {
     EnvVar own("OLVANE_DATA_DIR", nullptr);
-    std::vector<std::string> messages;
     {
         EnvVar xdg("XDG_DATA_HOME", (m_dir / "missing").c_str());
         CAppFolders folders;
-        EXPECT_FALSE(folders.Find("/usr/bin/olvane", messages));
-        EXPECT_EQ(messages, (std::vector<std::string>{"Folder does not exist for user.", "Failed to get application path"}));
+        const auto error = folders.Find("/usr/bin/olvane");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(CAppFolders::StartupMessages(*error),
+                  (std::vector<std::string>{"Folder does not exist for user.", "Failed to get application path"}));
     }
     {
         Spit(m_dir / "QEL", "a file where the folder should be");
         EnvVar xdg("XDG_DATA_HOME", m_dir.c_str());
         CAppFolders folders;
-        EXPECT_FALSE(folders.Find("/usr/bin/olvane", messages));
-        EXPECT_EQ(messages, (std::vector<std::string>{"Could not create directory.", "Failed to get application path"}));
+        const auto error = folders.Find("/usr/bin/olvane");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(CAppFolders::StartupMessages(*error),
+                  (std::vector<std::string>{"Could not create directory.", "Failed to get application path"}));
+        EXPECT_EQ(error->Message(), "Could not create directory. (File exists)") << "the system's reason travels along";
     }
     {
         EnvVar xdg("XDG_DATA_HOME", nullptr);
         EnvVar home("HOME", nullptr);
         CAppFolders folders;
-        EXPECT_FALSE(folders.Find("/usr/bin/olvane", messages));
-        EXPECT_EQ(messages, (std::vector<std::string>{"Failed to get application path"}));
+        const auto error = folders.Find("/usr/bin/olvane");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(CAppFolders::StartupMessages(*error), (std::vector<std::string>{"Failed to get application path"}));
     }
 }
 
@@ -156,8 +160,7 @@ TEST_F(AppFoldersTest, OwnDataFolderIsUsedAsItIs)
 {
     EnvVar own("OLVANE_DATA_DIR", (m_dir / "data/").c_str());
     CAppFolders folders;
-    std::vector<std::string> messages;
-    ASSERT_TRUE(folders.Find("olvane", messages));
+    ASSERT_FALSE(folders.Find("olvane"));
     EXPECT_EQ(folders.DataFolder(), (m_dir / "data/").string());
     EXPECT_EQ(folders.ProgramFolder(), "./");
     EXPECT_TRUE(fs::is_directory(m_dir / "data/Programs"));

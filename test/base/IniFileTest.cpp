@@ -1,5 +1,6 @@
 #include "base/IniFile.h"
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -113,8 +114,9 @@ TEST(IniFile, AFailedSaveIsReportedAndLeavesTheOldFile)
 
     auto error = ini.Save(folder / "no/such/folder/a.ini");
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->text, "Could not save data in " + (folder / "no/such/folder/a.ini") + ".");
-    EXPECT_FALSE(error->reason.empty());
+    EXPECT_EQ(error->Text(), "Could not save data in " + (folder / "no/such/folder/a.ini") + ".");
+    EXPECT_EQ(error->Code(), ENOENT);
+    EXPECT_EQ(error->Message(), error->Text() + " (No such file or directory)");
 
     // A write that fails half-way (here: the file-size limit; root ignores permissions).
     const std::string path = folder / "keep.ini";
@@ -166,10 +168,18 @@ TEST(AtomicFile, ReadRefusesFilesAboveTheLimit)
 {
     CTestFolder folder;
     WriteBytes(folder / "big", std::string(10, 'x'));
-    EXPECT_EQ(ReadWholeFile(folder / "big", 9).status, FileRead::Failed);
-    EXPECT_EQ(ReadWholeFile(folder / "big", 10).bytes, std::string(10, 'x'));
-    EXPECT_EQ(ReadWholeFile(folder / "none", 10).status, FileRead::Missing);
-    EXPECT_EQ(ReadWholeFile(folder.Path().string(), 10).status, FileRead::Failed);
+    const CResult<std::string> big = ReadWholeFile(folder / "big", 9);
+    ASSERT_FALSE(big);
+    EXPECT_FALSE(IsMissingFile(big.Error()));
+    EXPECT_EQ(big.Error().Message(), "Could not read " + (folder / "big") + ". (the file is larger than 9 bytes)");
+    EXPECT_EQ(*ReadWholeFile(folder / "big", 10), std::string(10, 'x'));
+    const CResult<std::string> none = ReadWholeFile(folder / "none", 10);
+    ASSERT_FALSE(none);
+    EXPECT_TRUE(IsMissingFile(none.Error()));
+    const CResult<std::string> directory = ReadWholeFile(folder.Path().string(), 10);
+    ASSERT_FALSE(directory);
+    EXPECT_FALSE(IsMissingFile(directory.Error()));
+    EXPECT_EQ(directory.Error().Code(), EISDIR);
 }
 
 } // namespace

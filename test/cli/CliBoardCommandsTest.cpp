@@ -200,6 +200,97 @@ TEST(CliBoardCommands, WriteRefusesAFileOfAnotherKindAndReportsTheBoardsRefusal)
     EXPECT_EQ(r.err, "Device responded to command 28 with Invalid command data.\n");
 }
 
+// One frame or report of an olvane-sim trace ("<ms> <tx|rx> <hex bytes>"): the command or
+// response number and the payload. A card's frame is number, checksum, u16 length, payload; the
+// main board's report is report id, number, payload.
+struct TracedFrame {
+    bool tx = false;
+    int number = -1;
+    std::vector<uint8_t> payload;
+};
+
+std::vector<TracedFrame> TracedFrames(const std::string& path, bool hid)
+{
+    std::vector<TracedFrame> frames;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        long long ms = 0;
+        std::string direction;
+        fields >> ms >> direction;
+        std::vector<uint8_t> bytes;
+        for (std::string hex; fields >> hex;)
+            bytes.push_back(static_cast<uint8_t>(std::stoi(hex, nullptr, 16)));
+        const std::size_t payloadAt = hid ? 2 : 4;
+        if (bytes.size() < payloadAt)
+            continue;
+        frames.push_back({direction == "tx", bytes[hid ? 1 : 0], {bytes.begin() + payloadAt, bytes.end()}});
+    }
+    return frames;
+}
+
+TEST(CliBoardCommands, AChannelWriteEndsWithTheAlarmActionOnceTheBoardAcknowledgedIt)
+{
+    constexpr int kAck = 254, kAlarmAction = 51;
+    const std::vector<uint8_t> kChannelsWritten{3, 0, 0, 0};
+    const struct {
+        const char* kind;
+        const char* record;
+        int writeCommand; // for channel 2
+        bool refused;
+    } rows[] = {
+        {"sensor", "channel-settings", 152 + 2, false},
+        {"sensor", "channel-calibration", 216 + 2, false},
+        {"main", "channel-settings", 152 + 2, false},
+        {"main", "channel-calibration", 216 + 2, false},
+        {"sensor", "channel-settings", 152 + 2, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.kind) + " " + row.record + (row.refused ? " refused" : ""));
+        const bool hid = std::string(row.kind) == "main";
+        const std::string trace = TestFile(std::string(row.kind) + "-" + row.record + "-trace.txt");
+        const std::string file = TestFile(std::string(row.kind) + "-" + row.record + ".cfg");
+        std::vector<std::string> simArgs{"--kind", row.kind, "--trace", trace};
+        if (hid)
+            simArgs.insert(simArgs.end(), {"--socket", TestFile("main.sock")});
+        if (row.refused)
+            simArgs.insert(simArgs.end(), {"--fault", "error:5@cmd=" + std::to_string(row.writeCommand)});
+        CSimProcess sim(OLVANE_SIM_PATH, simArgs);
+        ASSERT_FALSE(sim.Device().empty());
+        const std::string device = hid ? "unix:" + sim.Device() : sim.Device();
+        ASSERT_EQ(Cli({"read", row.record, "--channel", "2", "-d", device, "-o", file}).exitCode, 0);
+        const ProcessResult r = Cli({"write", row.record, "--channel", "2", "-d", device, "-i", file});
+
+        const std::vector<TracedFrame> frames = TracedFrames(trace, hid);
+        auto find = [&](std::size_t from, auto match) {
+            for (std::size_t i = from; i < frames.size(); ++i)
+                if (match(frames[i]))
+                    return i;
+            return frames.size();
+        };
+        const std::size_t write = find(0, [&](const TracedFrame& f) { return !f.tx && f.number == row.writeCommand; });
+        ASSERT_LT(write, frames.size()) << "the board saw the write";
+        const std::size_t action = find(0, [&](const TracedFrame& f) { return !f.tx && f.number == kAlarmAction; });
+        if (row.refused) {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(action, frames.size()) << "nothing was written, so nothing to tell the board";
+            continue;
+        }
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::size_t ack = find(write, [&](const TracedFrame& f) {
+            return f.tx && f.number == kAck && !f.payload.empty() && f.payload[0] == row.writeCommand;
+        });
+        ASSERT_LT(action, frames.size()) << "the board saw the alarm action";
+        EXPECT_LT(ack, action) << "the alarm action goes after the write is acknowledged";
+        ASSERT_GE(frames[action].payload.size(), 4u);
+        EXPECT_EQ(std::vector<uint8_t>(frames[action].payload.begin(), frames[action].payload.begin() + 4),
+                  kChannelsWritten);
+        EXPECT_EQ(find(action + 1, [&](const TracedFrame& f) { return !f.tx && f.number == kAlarmAction; }),
+                  frames.size())
+            << "once";
+    }
+}
+
 TEST(CliBoardCommands, ActionIsAcknowledgedOrRefusedWithTheLogText)
 {
     ProcessResult r = Cli({"action", "reset-alarms", "-d", "sim:main"});

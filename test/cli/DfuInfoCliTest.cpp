@@ -56,3 +56,31 @@ TEST(DfuInfoCli, BadFileFailsWithTheReadersText)
     EXPECT_EQ(info.exitCode, 1);
     EXPECT_EQ(info.output, "olvane-cli: Bad Prefix.\n");
 }
+
+TEST(DfuInfoCli, ATargetNamedTwoShowsTheOffsetItsElementsLandAt)
+{
+    // dfuse-pack writes every target as named 1, so the file is made by our own writer.
+    ScratchDir dir;
+    const std::string path = dir.Write(
+        "o.dfu", File({Target{.named = 2, .name = "Internal Flash", .offset = 0x00010000,
+                              .elements = {{0x08000000, Bytes(16, 3)}}},
+                       Target{.alternate = 1, .name = "Option Bytes", .elements = {{0x1FFFC000, Bytes(8, 4)}}}}));
+    const struct {
+        const char* option;
+        std::vector<std::string> parts; // the second target's has no offset: its file gives none
+    } rows[] = {
+        {" --json",
+         {"{\"alternate\":0,\"named\":2,\"name\":\"Internal Flash\",\"offset\":65536,"
+          "\"elements\":[{\"address\":134217728,\"size\":16,",
+          "{\"alternate\":1,\"named\":1,\"name\":\"Option Bytes\",\"elements\":["}},
+        {"",
+         {"target 0: alternate 0, named 2, name \"Internal Flash\", offset 0x00010000, 1 element(s)\n  0x08000000 ",
+          "target 1: alternate 1, named 1, name \"Option Bytes\", 1 element(s)\n"}},
+    };
+    for (const auto& row : rows) {
+        const ToolResult info = RunTool(std::string(OLVANE_CLI_PATH) + " dfu-info " + path + row.option);
+        EXPECT_EQ(info.exitCode, 0);
+        for (const std::string& part : row.parts)
+            EXPECT_NE(info.output.find(part), std::string::npos) << part << "\nin\n" << info.output;
+    }
+}

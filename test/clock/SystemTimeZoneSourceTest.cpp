@@ -27,7 +27,7 @@ std::string Lower(std::string s)
 TEST(SystemTimeZoneSource, ReadsThisMachinesZones)
 {
     const TIME_ZONE_LIST list = CSystemTimeZoneSource().Enumerate();
-    ASSERT_EQ(list.m_error, "");
+    ASSERT_FALSE(list.m_error) << list.m_error->Message();
     for (const std::string& skipped : list.m_skipped)
         std::printf("skipped: %s\n", skipped.c_str());
     ASSERT_GT(list.m_zones.size(), 100u);
@@ -55,13 +55,13 @@ TEST(SystemTimeZoneSource, ReadsThisMachinesZones)
 
 TEST(SystemTimeZoneSource, ZoneNamesNeverLeaveTheZoneFolder)
 {
-    std::string reason;
     const CSystemTimeZoneSource source;
     for (const char* id : {"../../etc/passwd", "/etc/passwd", "America//Denver", "America/", "Etc/UTC\n", ""}) {
-        EXPECT_FALSE(source.ReadFooter(id, reason)) << id;
-        EXPECT_EQ(reason, "unusable zone name");
+        const CResult<std::string> footer = source.ReadFooter(id);
+        ASSERT_FALSE(footer) << id;
+        EXPECT_EQ(footer.Error().Message(), "unusable zone name");
     }
-    EXPECT_TRUE(source.ReadFooter("Etc/GMT+9", reason));
+    EXPECT_TRUE(source.ReadFooter("Etc/GMT+9"));
 }
 
 TEST(SystemTimeZoneSource, GeneratedTableCompiles)
@@ -77,8 +77,8 @@ TEST(SystemTimeZoneSource, GeneratedTableCompiles)
 
     CTempDir dir;
     ASSERT_FALSE(dir.Path().empty());
-    std::string error;
-    ASSERT_TRUE(WriteTimeZoneList(dir.Path() + "/TimeZoneList.txt", text, error)) << error;
+    const auto error = WriteTimeZoneList(dir.Path() + "/TimeZoneList.txt", text);
+    ASSERT_FALSE(error) << error->Message();
     std::ofstream(dir.Path() + "/firmware.cpp") << R"(// The firmware's side of the table, as little of it as the table needs.
 struct SYSTEM_TIME_RULE { unsigned char month, week, dayOfWeek, hour, minute, second; };
 struct TIMEZONE_INFO {

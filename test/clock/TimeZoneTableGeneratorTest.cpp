@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "clock/TimeZoneTableGenerator.h"
 
 namespace {
@@ -151,11 +153,14 @@ TEST(TimeZoneTableGenerator, DuplicatesAreOnlySoughtWithinOneOffset)
 
 TEST(TimeZoneTableGenerator, WriteFailureIsReported)
 {
-    std::string error;
-    EXPECT_FALSE(WriteTimeZoneList("/nonexistent-folder/TimeZoneList.txt", "x", error));
-    EXPECT_EQ(error, "Failed to open file.");
-    EXPECT_FALSE(WriteTimeZoneList("/dev/full", "x", error));
-    EXPECT_EQ(error, "Failed to write file.");
+    auto error = WriteTimeZoneList("/nonexistent-folder/TimeZoneList.txt", "x");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Text(), "Failed to open file.");
+    EXPECT_EQ(error->Code(), ENOENT);
+    error = WriteTimeZoneList("/dev/full", "x");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Text(), "Failed to write file.");
+    EXPECT_EQ(error->Code(), ENOSPC);
 }
 
 } // namespace

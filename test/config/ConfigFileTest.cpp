@@ -404,17 +404,17 @@ TEST(ConfigFile, AFileOfAnotherKindIsRefusedForUnattendedUse)
     sensor = Filled<SENSOR_CONFIGURATION>(0x55);
     auto error = LoadConfigFile(path, sensor, ConfigFileCheck::WholeKind);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->text, path + " is not a sensor configuration file: none of its keys is in section [General].");
+    EXPECT_EQ(error->Text(), path + " is not a sensor configuration file: none of its keys is in section [General].");
     EXPECT_EQ(BytesOf(sensor), BytesOf(Filled<SENSOR_CONFIGURATION>(0x55)));
 
     WriteBytes(path, "[General]\r\nm_relayNormalState=1\r\nm_configurationFlags=1\r\n");
     error = LoadConfigFile(path, sensor, ConfigFileCheck::WholeKind);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->text, path + " is not a complete sensor configuration file: key m_lelO2OffsetOxygenHead is missing.");
+    EXPECT_EQ(error->Text(), path + " is not a complete sensor configuration file: key m_lelO2OffsetOxygenHead is missing.");
 
     error = LoadConfigFile(folder / "none.QelMainConfig", sensor);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->text, "Could not read " + (folder / "none.QelMainConfig") + ".");
+    EXPECT_EQ(error->Text(), "Could not read " + (folder / "none.QelMainConfig") + ".");
 }
 
 TEST(ConfigFile, AFailedSaveLeavesTheOldFile)
@@ -423,7 +423,7 @@ TEST(ConfigFile, AFailedSaveLeavesTheOldFile)
     const std::string path = folder / "missing/a.QelMainConfig";
     auto error = SaveConfigFile(path, MainConfiguration());
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->text, "Could not save data in " + path + ".");
+    EXPECT_EQ(error->Text(), "Could not save data in " + path + ".");
 
     // An existing file that cannot be read is not overwritten with only our keys.
     const std::string dir = folder / "dir.QelMainConfig";

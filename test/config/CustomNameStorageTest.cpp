@@ -108,7 +108,8 @@ TEST(CustomNameStorage, DamagedFilesAreRefusedWithAMessageAndChangeNothing)
         WriteBytes(path, row.bytes);
         const auto result = storage.Load(tables);
         EXPECT_EQ(result.status, row.status) << row.message;
-        EXPECT_EQ(result.message, row.message.empty() ? "" : path + " is not a valid custom names file: " + row.message + ".");
+        EXPECT_EQ(result.error ? result.error->Message() : "",
+                  row.message.empty() ? "" : path + " is not a valid custom names file: " + row.message + ".");
         ASSERT_EQ(tables.Custom().gases.size(), 1u);
         EXPECT_EQ(tables.GasName(40), "Kept");
     }
@@ -125,7 +126,7 @@ TEST(CustomNameStorage, AFailedSaveIsReported)
     const CCustomNameStorage storage((folder / "gone"));
     const auto error = storage.Save(CGasTables());
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->text, "Could not save data in " + (folder / "gone/CustomNames.cfg") + ".");
+    EXPECT_EQ(error->Text(), "Could not save data in " + (folder / "gone/CustomNames.cfg") + ".");
 }
 
 } // namespace

@@ -45,7 +45,7 @@ TEST(GasRangeCsv, AnUnwritableFileIsReported)
     CTestFolder folder;
     const auto error = WriteGasRangeCsv(CGasTables(), folder / "missing/list.csv");
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->text, "Failed to open file.");
+    EXPECT_EQ(error->Text(), "Failed to open file.");
 }
 
 int RunCli(const std::string& args)

@@ -59,7 +59,9 @@ TEST(ModbusBoardAddress, WaitIsBoundedWhenNoLinkAnswers)
     MODBUS_LINK_CONFIG config;
     config.m_kind = MODBUS_LINK_TCP;
     config.m_device = &device;
-    EXPECT_EQ(monitor.Open(config), "Error opening Ethernet connection. Please check Ethernet cable and settings.");
+    const auto error = monitor.Open(config);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Message(), "Error opening Ethernet connection. Please check Ethernet cable and settings.");
 }
 
 TEST(ModbusBoardAddress, MonitorConnectsToTheAddressTheBoardReports)
@@ -75,7 +77,7 @@ TEST(ModbusBoardAddress, MonitorConnectsToTheAddressTheBoardReports)
     config.m_host = "127.0.0.2"; // stale, and nothing listens there: the board's own report wins
     config.m_port = slave.TcpPort();
     config.m_device = &device;
-    ASSERT_EQ(monitor.Open(config), "");
+    ASSERT_FALSE(monitor.Open(config));
     EXPECT_EQ(monitor.Tick(), ModbusTick::Ok);
 }
 

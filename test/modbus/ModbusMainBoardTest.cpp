@@ -70,7 +70,7 @@ TEST(MainBoardModbusSource, MasterReadsTheBoardsChannels)
     config.m_kind = MODBUS_LINK_TCP;
     config.m_host = "127.0.0.1";
     config.m_port = slave.TcpPort();
-    ASSERT_EQ(monitor.Open(config), "");
+    ASSERT_FALSE(monitor.Open(config));
     for (int tick = 0; tick < kModbusChannels / kModbusChannelsPerRead; ++tick)
         ASSERT_EQ(monitor.Tick(), ModbusTick::Ok);
 

@@ -71,7 +71,7 @@ protected:
 TEST_P(ModbusPeer, RequestFramesAreByteExact)
 {
     CModbusMonitor monitor;
-    ASSERT_EQ(monitor.Open(Config()), "");
+    ASSERT_FALSE(monitor.Open(Config()));
     Poll(monitor);
     const auto requests = m_slave.Requests();
     ASSERT_EQ(requests.size(), 9u) << "the system register, then eight channel blocks";
@@ -106,7 +106,7 @@ TEST_P(ModbusPeer, RowsShowTheRegisters)
     SetChannel(31, 0x20, 0x00, "Hydrogen Sulfide 123", "ppm", 0, 0, 0);
 
     CModbusMonitor monitor;
-    ASSERT_EQ(monitor.Open(Config()), "");
+    ASSERT_FALSE(monitor.Open(Config()));
     Poll(monitor);
     const MODBUS_VIEW_STATE& s = monitor.State();
     using SystemCells = std::array<std::string, 8>;
@@ -129,7 +129,7 @@ TEST_P(ModbusPeer, ClearAlarmWritesOneToRegisterZero)
 {
     m_slave.Registers()[0] = 0x0211;
     CModbusMonitor monitor;
-    ASSERT_EQ(monitor.Open(Config()), "");
+    ASSERT_FALSE(monitor.Open(Config()));
     EXPECT_EQ(monitor.ClearAlarm(), MODBUS_OK);
     EXPECT_EQ(m_slave.Registers()[0], 1);
     const auto requests = m_slave.Requests();
@@ -161,7 +161,7 @@ TEST_P(ModbusPeer, ExceptionShowsItsTextNotATimeOut)
 TEST_P(ModbusPeer, AnotherSlaveAddressIsNeverAnswered)
 {
     CModbusMonitor monitor;
-    ASSERT_EQ(monitor.Open(Config(2)), "");
+    ASSERT_FALSE(monitor.Open(Config(2)));
     const ModbusTick tick = monitor.Tick();
     if (GetParam().tcp) {
         // A TCP slave serves every unit identifier and echoes it.

@@ -123,7 +123,7 @@ TEST(ModbusPoller, HandsRowsToTheViewAndClearsAlarms)
     ASSERT_TRUE(updates.WaitFor([&] { return poller.State().m_view.m_transactions >= 8; }));
     MODBUS_POLLER_STATE s = poller.State();
     EXPECT_EQ(s.m_opens, 1);
-    EXPECT_EQ(s.m_openError, "");
+    EXPECT_FALSE(s.m_openError);
     EXPECT_TRUE(s.m_linkUp);
     EXPECT_EQ(s.m_view.m_system.m_cells[0], "Normal");
     EXPECT_EQ(s.m_view.m_channels[0].m_cells[2], "12.5 %LEL");
@@ -146,7 +146,8 @@ TEST(ModbusPoller, OpenFailureIsReportedOnceAndRetried)
     ASSERT_TRUE(updates.WaitFor([&] { return poller.State().m_view.m_status == "No Serial Connection"; }));
     const MODBUS_POLLER_STATE s = poller.State();
     EXPECT_EQ(s.m_opens, 1);
-    EXPECT_EQ(s.m_openError, "Error opening Serial Port. Please use Setup to check settings.");
+    ASSERT_TRUE(s.m_openError);
+    EXPECT_EQ(s.m_openError->Message(), "Error opening Serial Port. Please use Setup to check settings.");
     EXPECT_FALSE(s.m_linkUp);
 }
 

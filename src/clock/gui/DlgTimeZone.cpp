@@ -323,10 +323,9 @@ bool CDlgTimeZone::ReadCustomRule(TIMEZONE_INFO& info)
     };
     int values[9];
     for (int i = 0; i < 9; ++i) {
-        std::string message;
-        const std::optional<int> value = DdxInteger(fields[i].edit->text().toStdString(), fields[i].min, fields[i].max, message);
+        const CResult<int> value = DdxInteger(fields[i].edit->text().toStdString(), fields[i].min, fields[i].max);
         if (!value) {
-            ShowMessage(QString::fromStdString(message));
+            ShowMessage(QString::fromStdString(value.Error().Message()));
             fields[i].edit->setFocus();
             fields[i].edit->selectAll();
             return false;
@@ -362,15 +361,17 @@ void CDlgTimeZone::OnCreateTimeZones()
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const TIME_ZONE_LIST list = CSystemTimeZoneSource().Enumerate();
-    std::string error = list.m_error;
-    if (error.empty()) {
+    std::optional<CError> error = list.m_error;
+    if (!error) {
         CTimeZoneTableGenerator generator;
         generator.Build(list.m_zones);
-        WriteTimeZoneList(QFile::encodeName(path).toStdString(), generator.Text(), error);
+        error = WriteTimeZoneList(QFile::encodeName(path).toStdString(), generator.Text());
     }
     QApplication::restoreOverrideCursor();
-    if (!error.empty())
-        ShowMessage(QString::fromStdString(error));
+    // A failed write shows the system's text alone ("Failed to open file."), as its box always
+    // has; a list that cannot be made shows ICU's reason after its text.
+    if (error)
+        ShowMessage(QString::fromStdString(list.m_error ? error->Message() : error->Text()));
 }
 
 void CDlgTimeZone::ShowMessage(const QString& text)

@@ -127,7 +127,7 @@ MODBUS_VIEW_SETTINGS CDlgModbusSerialSetting::Settings() const
 void CDlgModbusSerialSetting::accept()
 {
     if (const auto error = WriteModbusViewSettings(m_context.settingsPath, Settings())) {
-        const QString text = QString::fromStdString(error->Describe());
+        const QString text = QString::fromStdString(error->Message());
         if (m_message)
             m_message(text);
         else

@@ -174,8 +174,8 @@ void CDlgModbusView::ShowState(const MODBUS_POLLER_STATE& state)
         m_status->setText(status);
     if (state.m_opens > m_opensShown) {
         m_opensShown = state.m_opens;
-        if (!state.m_openError.empty()) {
-            const QString text = QString::fromStdString(state.m_openError);
+        if (state.m_openError) {
+            const QString text = QString::fromStdString(state.m_openError->Message());
             if (m_message)
                 m_message(text);
             else
