@@ -427,7 +427,7 @@ void CMainFrame::OnSensorsChoice(int choice)
         if (choice != 0 && m_context.poller) {
             if (auto* pane = qobject_cast<CPaneSensors*>(sensors->Pane()))
                 pane->UpdatePage(m_context.poller->Device());
-            sensors->Refresh(m_context.poller->Device());
+            sensors->UpdateValues(m_context.poller->Device());
         }
     }
 }
@@ -588,7 +588,7 @@ void CMainFrame::TogglePane(CPaneDock* pane)
         return;
     pane->setVisible(!pane->isVisible());
     if (pane->isVisible() && m_context.poller)
-        pane->Refresh(m_context.poller->Device());
+        pane->UpdateValues(m_context.poller->Device());
 }
 
 void CMainFrame::ReinitializeDevice()
@@ -752,7 +752,7 @@ void CMainFrame::OnStatus()
     CDevice& device = m_context.poller->Device();
     for (CPaneDock* pane : Panes(m_layout))
         if (pane && pane->isVisible())
-            pane->Refresh(device);
+            pane->UpdateValues(device);
 }
 
 void CMainFrame::OnConnection(int64_t state)
@@ -794,7 +794,7 @@ void CMainFrame::OnIdentity()
         SwitchLayout(kind);
     for (CPaneDock* pane : Panes(m_layout))
         if (pane)
-            pane->InitialUpdate(poller.Device());
+            pane->OnConnected(poller.Device());
 }
 
 void CMainFrame::OnClockNotSet()

@@ -7,32 +7,38 @@
 
 std::string_view PinLevelText(uint32_t word, int bit) { return (word >> bit) & 1u ? "High" : "Low"; }
 
-std::array<std::string, kMainStatusValues> MainStatusValueTexts(const MAIN_STATUS& s, bool chargerEnabled)
+MainStatusTexts MainStatusTextsOf(const MAIN_STATUS& s, bool chargerEnabled)
 {
-    return {TemperatureText(s.m_temperature),
-            VoltsText(s.m_vddMillivolts),
-            VoltsText(s.m_v24Millivolts),
-            VoltsText(s.m_chargingMillivolts),
-            std::string(PowerSourceText(s.m_powerSource)),
-            std::string(ChargingStateText(s.m_chargingState, chargerEnabled)),
-            FrequencyText(s.m_frequency),
-            VoltsText(s.m_vinMillivolts)};
+    MainStatusTexts t;
+    t.temperature = TemperatureText(s.m_temperature);
+    t.vdd = VoltsText(s.m_vddMillivolts);
+    t.v24 = VoltsText(s.m_v24Millivolts);
+    t.chargingVolts = VoltsText(s.m_chargingMillivolts);
+    t.powerSource = PowerSourceText(s.m_powerSource);
+    t.chargingState = ChargingStateText(s.m_chargingState, chargerEnabled);
+    t.frequency = FrequencyText(s.m_frequency);
+    t.vin = VoltsText(s.m_vinMillivolts);
+    return t;
 }
 
-std::array<std::string, kRelayStatusValues> RelayStatusValueTexts(const RELAY_STATUS& s)
+RelayStatusTexts RelayStatusTextsOf(const RELAY_STATUS& s)
 {
-    std::array<std::string, kRelayStatusValues> texts;
-    for (int relay = 0; relay < 8; ++relay)
-        texts[relay] = (s.m_relayStates >> relay) & 1u ? "Activated" : "Inactive";
-    texts[8] = TemperatureText(s.m_temperature);
-    texts[9] = VoltsText(s.m_vddMillivolts);
-    texts[10] = VoltsText(s.m_v24Millivolts);
-    return texts;
+    RelayStatusTexts t;
+    for (std::size_t relay = 0; relay < t.relays.size(); ++relay)
+        t.relays[relay] = (s.m_relayStates >> relay) & 1u ? "Activated" : "Inactive";
+    t.temperature = TemperatureText(s.m_temperature);
+    t.vdd = VoltsText(s.m_vddMillivolts);
+    t.v24 = VoltsText(s.m_v24Millivolts);
+    return t;
 }
 
-std::array<std::string, kSensorStatusValues> SensorStatusValueTexts(const SENSOR_STATUS& s)
+SensorStatusTexts SensorStatusTextsOf(const SENSOR_STATUS& s)
 {
-    return {TemperatureText(s.m_temperature), VoltsText(s.m_vddMillivolts), VoltsText(s.m_vbatMillivolts)};
+    SensorStatusTexts t;
+    t.temperature = TemperatureText(s.m_temperature);
+    t.vdd = VoltsText(s.m_vddMillivolts);
+    t.vbat = VoltsText(s.m_vbatMillivolts);
+    return t;
 }
 
 std::optional<CycleTestProgress> CycleTestProgressOf(int64_t durationMs, int64_t remainingSeconds)

@@ -12,17 +12,33 @@
 // "High" for a set bit, "Low" for a clear one.
 std::string_view PinLevelText(uint32_t word, int bit);
 
-// Temperature, Vdd, V24, charging voltage, power source, charging state, frequency, Vin.
-inline constexpr int kMainStatusValues = 8;
-std::array<std::string, kMainStatusValues> MainStatusValueTexts(const MAIN_STATUS& status, bool chargerEnabled);
+// The value fields of each status pane, by the field each text goes into.
+struct MainStatusTexts {
+    std::string temperature;
+    std::string vdd;
+    std::string v24;
+    std::string chargingVolts;
+    std::string powerSource;
+    std::string chargingState;
+    std::string frequency;
+    std::string vin;
+};
+MainStatusTexts MainStatusTextsOf(const MAIN_STATUS& status, bool chargerEnabled);
 
-// Relay states 1..8, then temperature, Vdd, V24.
-inline constexpr int kRelayStatusValues = 11;
-std::array<std::string, kRelayStatusValues> RelayStatusValueTexts(const RELAY_STATUS& status);
+struct RelayStatusTexts {
+    std::array<std::string, 8> relays; // relay 1 first
+    std::string temperature;
+    std::string vdd;
+    std::string v24;
+};
+RelayStatusTexts RelayStatusTextsOf(const RELAY_STATUS& status);
 
-// Temperature, Vdd, VBAT.
-inline constexpr int kSensorStatusValues = 3;
-std::array<std::string, kSensorStatusValues> SensorStatusValueTexts(const SENSOR_STATUS& status);
+struct SensorStatusTexts {
+    std::string temperature;
+    std::string vdd;
+    std::string vbat;
+};
+SensorStatusTexts SensorStatusTextsOf(const SENSOR_STATUS& status);
 
 // A running cycle test as the status panes show it.
 struct CycleTestProgress {

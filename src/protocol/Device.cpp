@@ -1,8 +1,6 @@
 #include "protocol/Device.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "base/NotifySink.h"
 #include "base/ServiceLog.h"
@@ -529,26 +527,6 @@ void CDevice::WriteChannelCalibration(int channel, const CHANNEL_CALIBRATION& re
 void CDevice::SetClockNow()
 {
     Write(CMD_SET_CLOCK, ClockSetTimeRecord(PcClockNow()));
-}
-
-int CDevice::SetTestMode(uint32_t mode, const std::function<void(std::string_view)>& showMessage)
-{
-    using namespace std::chrono_literals;
-    bool idle = false;
-    for (int i = 0; i < 100 && !(idle = !AnyWritePending()); ++i)
-        std::this_thread::sleep_for(10ms);
-    if (!idle && showMessage)
-        showMessage("Failed to execute Last Command");
-
-    Write(CMD_SET_TEST_MODE, mode);
-    for (int i = 0; i < 100; ++i) {
-        std::this_thread::sleep_for(10ms);
-        if (GetTestState() == mode)
-            return 1;
-    }
-    if (showMessage)
-        showMessage(mode != 0 ? "Failed to enter test mode" : "Failed to leave test mode");
-    return 0;
 }
 
 void CDevice::Notify(int64_t code)

@@ -10,16 +10,15 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <span>
-#include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "protocol/CommandSet.h"
 #include "protocol/Frame.h"
 #include "protocol/Records.h"
+#include "protocol/TestModeRequest.h"
 #include "protocol/TimeZone.h"
 
 class CServiceLog;
@@ -108,10 +107,13 @@ public:
     void WriteChannelSettings(int channel, const CHANNEL_SETTINGS& record);
     void WriteChannelCalibration(int channel, const CHANNEL_CALIBRATION& record);
     void SetClockNow();
-
-    // Asks the board to enter (1..10) or leave (0) a test mode and waits up to about 1 s for
-    // it to confirm. `showMessage` receives the failure texts. Returns 1 on success, else 0.
-    int SetTestMode(uint32_t mode, const std::function<void(std::string_view)>& showMessage);
+    // Starts asking the board to enter (1..10) or leave (0) a test mode. Nothing is raised until
+    // the caller ticks the request; it then tells whether the board followed (TestModeRequest.h).
+    [[nodiscard]] CTestModeRequest SetTestMode(uint32_t mode,
+                                               CTestModeRequest::Clock::time_point now = CTestModeRequest::Clock::now())
+    {
+        return CTestModeRequest(*this, mode, now);
+    }
 
     // ---- state (any thread) ----
     bool IsPending(uint8_t command) const;

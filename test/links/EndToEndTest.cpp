@@ -9,6 +9,7 @@
 #include "links/FixedDeviceList.h"
 #include "links/HardwarePoller.h"
 #include "protocol/CommandSet.h"
+#include "protocol/TestModeRequest.h"
 #include "sim/SimulatedBoard.h"
 #include "test/links/LinkTestSupport.h"
 #include "test/links/NotifyRecorder.h"
@@ -65,6 +66,19 @@ struct Rig {
             if (!e.tx && e.bytes.size() >= (hid ? 2u : 1u))
                 out.push_back(hid ? e.bytes[1] : e.bytes[0]);
         return out;
+    }
+    // The test modes the board was asked for, in order.
+    std::vector<uint32_t> TestModesSent() const
+    {
+        std::vector<uint32_t> modes;
+        const bool hid = board->Kind() == BoardKind::Main;
+        const std::size_t command = hid ? 1 : 0;            // HID: report id first
+        const std::size_t payload = hid ? 2 : kFrameHeaderSize; // serial: type, checksum, length
+        for (const auto& e : board->Trace())
+            if (!e.tx && e.bytes.size() >= payload + 4 && e.bytes[command] == CMD_SET_TEST_MODE)
+                modes.push_back(e.bytes[payload] | e.bytes[payload + 1] << 8 | e.bytes[payload + 2] << 16 |
+                                uint32_t{e.bytes[payload + 3]} << 24);
+        return modes;
     }
     std::size_t CountOf(uint8_t command) const
     {
@@ -234,6 +248,47 @@ TEST(EndToEnd, RefusedCommandIsLoggedAndCountsAsAnswered)
     std::this_thread::sleep_for(200ms);
     EXPECT_FALSE(rig.ui.Has(DEVICE_NOTIFY_CONNECTION, CONNECTION_LOST));
     EXPECT_EQ(rig.poller->LinkState(), LINK_COMMUNICATING);
+}
+
+// Steps a test-mode request every 10 ms, as a dialog's timer would, until it has finished.
+TestModeState RunToEnd(CTestModeRequest& request)
+{
+    TestModeState state;
+    while (!IsFinished(state = request.Tick()))
+        std::this_thread::sleep_for(10ms);
+    return state;
+}
+
+TEST(EndToEnd, TestModeRequestsEnterAndLeaveTheBoardsTestModes)
+{
+    const std::pair<BoardKind, uint32_t> cases[] = {
+        {BoardKind::Relay, TEST_MODE_LEDS}, {BoardKind::Sensor, TEST_MODE_MCU_PINS}, {BoardKind::Main, TEST_MODE_SDCARD}};
+    for (const auto& [kind, mode] : cases) {
+        SCOPED_TRACE(std::string(BoardKindName(kind)));
+        Rig rig(kind, {});
+        auto& device = rig.poller->Device();
+        ASSERT_TRUE(WaitUntil([&] { return device.Identified(); }, 5000ms));
+        // The board takes its time, as a real one does.
+        rig.board->Edit([](CBoardModel& m) { m.SetTestStateDelay(150ms); });
+        CTestModeRequest enter = device.SetTestMode(mode);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(RunToEnd(enter), TestModeState::Succeeded);
+        EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms);
+        EXPECT_EQ(device.GetTestState(), mode);
+        CTestModeRequest leave = device.SetTestMode(TEST_MODE_NONE);
+        EXPECT_EQ(RunToEnd(leave), TestModeState::Succeeded);
+        EXPECT_EQ(device.GetTestState(), TEST_MODE_NONE);
+        EXPECT_EQ(rig.TestModesSent(), (std::vector<uint32_t>{mode, TEST_MODE_NONE}));
+
+        // A board that never takes the mode up: the system's text after about a second.
+        rig.board->Edit([](CBoardModel& m) { m.SetTestStateDelay(std::nullopt); });
+        CTestModeRequest never = device.SetTestMode(TEST_MODE_MEMORY);
+        EXPECT_EQ(RunToEnd(never), TestModeState::Failed);
+        ASSERT_TRUE(never.Error());
+        EXPECT_EQ(never.Error()->Message(), "Failed to enter test mode");
+        EXPECT_EQ(rig.TestModesSent().back(), TEST_MODE_MEMORY);
+        EXPECT_FALSE(never.Warning()) << "the link kept up: nothing was left unsent";
+    }
 }
 
 } // namespace

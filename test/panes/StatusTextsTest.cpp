@@ -14,21 +14,26 @@ TEST(StatusTexts, MainValuesUseTheBoardsUnits)
     s.m_chargingState = 0;
     s.m_frequency = 50000;
     s.m_vinMillivolts = -5;
-    const auto t = MainStatusValueTexts(s, true);
-    const std::array<std::string, kMainStatusValues> expected{"-1.2 \xC2\xB0" "C", "3.301 V", "24.120 V", "13.650 V",
-                                                              "Unknown",          "Off",     "50.000 KHz", "-0.005 V"};
-    EXPECT_EQ(t, expected);
-    EXPECT_EQ(MainStatusValueTexts(s, false)[5], "Disabled");
+    const MainStatusTexts t = MainStatusTextsOf(s, true);
+    EXPECT_EQ(t.temperature, "-1.2 \xC2\xB0" "C");
+    EXPECT_EQ(t.vdd, "3.301 V");
+    EXPECT_EQ(t.v24, "24.120 V");
+    EXPECT_EQ(t.chargingVolts, "13.650 V");
+    EXPECT_EQ(t.powerSource, "Unknown");
+    EXPECT_EQ(t.chargingState, "Off");
+    EXPECT_EQ(t.frequency, "50.000 KHz");
+    EXPECT_EQ(t.vin, "-0.005 V");
+    EXPECT_EQ(MainStatusTextsOf(s, false).chargingState, "Disabled");
 }
 
 TEST(StatusTexts, RelayStatesFollowTheirBits)
 {
     RELAY_STATUS s{};
     s.m_relayStates = 0x81;
-    const auto t = RelayStatusValueTexts(s);
-    EXPECT_EQ(t[0], "Activated");
-    EXPECT_EQ(t[1], "Inactive");
-    EXPECT_EQ(t[7], "Activated");
+    const RelayStatusTexts t = RelayStatusTextsOf(s);
+    EXPECT_EQ(t.relays[0], "Activated");
+    EXPECT_EQ(t.relays[1], "Inactive");
+    EXPECT_EQ(t.relays[7], "Activated");
 }
 
 TEST(StatusTexts, PinLevels)

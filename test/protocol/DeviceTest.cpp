@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "base/NotifySink.h"
 #include "base/ServiceLog.h"
 #include "protocol/Device.h"
+#include "protocol/TestModeRequest.h"
 #include "test/protocol/DeviceTestSupport.h"
 
 namespace {
@@ -420,19 +422,35 @@ TEST_F(DeviceTest, UnknownResponseTypesAnswerNothing)
     EXPECT_EQ(AnswerNumber(RSP_CHANNEL_CALIBRATION + 31, {}), 215);
 }
 
+// Ticks a test-mode request every 10 ms, as a dialog's timer would, until it has finished;
+// returns the texts it gave to show, in order.
+std::vector<std::string> RunToEnd(CTestModeRequest& request)
+{
+    std::vector<std::string> messages;
+    TestModeState state;
+    while (!IsFinished(state = request.Tick())) {
+        if (state == TestModeState::WritesTimedOut)
+            messages.push_back(request.Warning()->Message());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (state == TestModeState::Failed)
+        messages.push_back(request.Error()->Message());
+    return messages;
+}
+
 TEST_F(DeviceTest, SetTestModeWaitsForTheBoardToConfirm)
 {
     Identify(DEVICE_TYPE_RELAY);
-    std::vector<std::string> messages;
-    auto show = [&](std::string_view m) { messages.emplace_back(m); };
 
     // The board never confirms: about a second later it fails with the system's text.
-    EXPECT_EQ(m_device.SetTestMode(TEST_MODE_RELAYS, show), 0);
-    EXPECT_EQ(messages, (std::vector<std::string>{"Failed to enter test mode"}));
+    CTestModeRequest never = m_device.SetTestMode(TEST_MODE_RELAYS);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunToEnd(never), (std::vector<std::string>{"Failed to enter test mode"}));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, CTestModeRequest::kBoardLimit);
+    EXPECT_EQ(never.State(), TestModeState::Failed);
     EXPECT_EQ(m_device.OutgoingRecord(CMD_SET_TEST_MODE), (std::vector<uint8_t>{4, 0, 0, 0}));
 
     // A "communication thread" acknowledges and echoes the test state.
-    messages.clear();
     std::atomic<bool> stop{false};
     std::thread board([&] {
         while (!stop) {
@@ -448,11 +466,14 @@ TEST_F(DeviceTest, SetTestModeWaitsForTheBoardToConfirm)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
-    EXPECT_EQ(m_device.SetTestMode(TEST_MODE_LEDS, show), 1);
-    EXPECT_EQ(m_device.SetTestMode(TEST_MODE_NONE, show), 1);
+    CTestModeRequest enter = m_device.SetTestMode(TEST_MODE_LEDS);
+    EXPECT_TRUE(RunToEnd(enter).empty());
+    EXPECT_EQ(enter.State(), TestModeState::Succeeded);
+    CTestModeRequest leave = m_device.SetTestMode(TEST_MODE_NONE);
+    EXPECT_TRUE(RunToEnd(leave).empty());
+    EXPECT_EQ(leave.State(), TestModeState::Succeeded);
     stop = true;
     board.join();
-    EXPECT_TRUE(messages.empty());
 }
 
 } // namespace

@@ -111,9 +111,7 @@ void CPaneDeviceStatus::UpdateValues(CDevice& device)
 {
     if (!device.Identified())
         return;
-    const Snapshot s = Read(device);
-    for (std::size_t i = 0; i < m_values.size() && i < s.values.size(); ++i)
-        SetText(m_values[i], s.values[i]);
+    const Snapshot s = ShowValues(device);
 
     for (int i = 0; i < 3; ++i)
         m_leds[static_cast<std::size_t>(i)]->SetState((s.leds >> i) & 1u ? CLed::LED_ON : CLed::LED_OFF);

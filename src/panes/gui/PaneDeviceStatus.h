@@ -8,7 +8,6 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "panes/gui/PaneDialogEx.h"
@@ -39,7 +38,7 @@ public:
     void SetCycleTestSource(CycleTestSource source) { m_cycleTest = std::move(source); }
 
     void InitPane() override;
-    void UpdateValues(CDevice& device) override;
+    void UpdateValues(CDevice& device) final;
     void ClearValues() override;
 
     CLed* Led(int index) const { return m_leds[static_cast<std::size_t>(index)]; }
@@ -50,16 +49,17 @@ protected:
         STATUS_HEADER header;
         uint8_t leds;
         uint16_t errorFlags;
-        std::vector<std::string> values; // in the order of the fields the pane added
     };
 
     CPaneDeviceStatus(uint32_t deviceType, bool showsCycleTest, QWidget* parent);
     // The board kind's value groups, side by side so the pane stays short enough to show whole
     // next to the others.
     void AddGroups(std::initializer_list<QWidget*> groups);
-    // A value field of the board kind, filled from Snapshot::values in the order added.
+    // A value field of the board kind; ClearValues empties it with the rest.
     QLineEdit* AddValue(QFormLayout* form, const QString& label, const QString& name);
-    virtual Snapshot Read(const CDevice& device) const = 0;
+    // Reads the board kind's status record once, writes each value field from the text of the
+    // same name, and returns what the record gives the shared part.
+    virtual Snapshot ShowValues(const CDevice& device) = 0;
 
 private:
     void OnTimer();

@@ -8,5 +8,15 @@ public:
     explicit CPaneDeviceStatusMain(QWidget* parent = nullptr);
 
 protected:
-    Snapshot Read(const CDevice& device) const override;
+    Snapshot ShowValues(const CDevice& device) override;
+
+private:
+    QLineEdit* m_temperature;
+    QLineEdit* m_vdd;
+    QLineEdit* m_v24;
+    QLineEdit* m_chargingVolts;
+    QLineEdit* m_powerSource;
+    QLineEdit* m_chargingState;
+    QLineEdit* m_frequency;
+    QLineEdit* m_vin;
 };

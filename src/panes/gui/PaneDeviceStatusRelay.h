@@ -1,5 +1,7 @@
 #pragma once
 // CPaneDeviceStatusRelay: a relay card's status: its eight relays, ADCs and the cycle test.
+#include <array>
+
 #include "panes/gui/PaneDeviceStatus.h"
 
 class CPaneDeviceStatusRelay final : public CPaneDeviceStatus {
@@ -8,5 +10,11 @@ public:
     explicit CPaneDeviceStatusRelay(QWidget* parent = nullptr);
 
 protected:
-    Snapshot Read(const CDevice& device) const override;
+    Snapshot ShowValues(const CDevice& device) override;
+
+private:
+    std::array<QLineEdit*, 8> m_relays{}; // relay 1 first
+    QLineEdit* m_temperature;
+    QLineEdit* m_vdd;
+    QLineEdit* m_v24;
 };

@@ -11,15 +11,18 @@ CPaneDeviceStatusSensor::CPaneDeviceStatusSensor(QWidget* parent)
 {
     auto* adcs = new CGroupBoxColor(tr("ADCs"), this);
     auto* adcForm = new QFormLayout(adcs);
-    AddValue(adcForm, tr("Temp:"), "temperature");
-    AddValue(adcForm, tr("Vdd:"), "vdd");
-    AddValue(adcForm, tr("VBAT:"), "vbat");
+    m_temperature = AddValue(adcForm, tr("Temp:"), "temperature");
+    m_vdd = AddValue(adcForm, tr("Vdd:"), "vdd");
+    m_vbat = AddValue(adcForm, tr("VBAT:"), "vbat");
     AddGroups({adcs});
 }
 
-CPaneDeviceStatus::Snapshot CPaneDeviceStatusSensor::Read(const CDevice& device) const
+CPaneDeviceStatus::Snapshot CPaneDeviceStatusSensor::ShowValues(const CDevice& device)
 {
     const SENSOR_STATUS s = device.Read(&DeviceImage::sensorStatus);
-    const auto texts = SensorStatusValueTexts(s);
-    return {s.m_header, s.m_leds, s.m_errorFlags, {texts.begin(), texts.end()}};
+    const SensorStatusTexts t = SensorStatusTextsOf(s);
+    SetText(m_temperature, t.temperature);
+    SetText(m_vdd, t.vdd);
+    SetText(m_vbat, t.vbat);
+    return {s.m_header, s.m_leds, s.m_errorFlags};
 }

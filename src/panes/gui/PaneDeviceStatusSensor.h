@@ -9,5 +9,10 @@ public:
     explicit CPaneDeviceStatusSensor(QWidget* parent = nullptr);
 
 protected:
-    Snapshot Read(const CDevice& device) const override;
+    Snapshot ShowValues(const CDevice& device) override;
+
+private:
+    QLineEdit* m_temperature;
+    QLineEdit* m_vdd;
+    QLineEdit* m_vbat;
 };

@@ -3,7 +3,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
-CPaneDialogEx::CPaneDialogEx(QWidget* parent) : CDevicePane(parent)
+CPaneDialogEx::CPaneDialogEx(QWidget* parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);

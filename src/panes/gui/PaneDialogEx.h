@@ -1,30 +1,30 @@
 #pragma once
-// CPaneDialogEx: the base of every status pane. The frame's three calls map onto the pane's
-// own operations (OnConnected, UpdateValues, ClearValues; InitPane once after creation), and
-// it gives the panes their read-only fields, which are rewritten only when their text changes
-// so a refresh never flickers.
+// CPaneDialogEx: the base of every status pane. The main frame drives a pane through four
+// operations, and these names are the only ones for them, from the frame through the dock to
+// the pane: InitPane once after creation, OnConnected when a board of the pane's layout has
+// been identified, UpdateValues to re-read the device image, ClearValues when the contact to
+// the board is lost (so stale values never pass for live ones). It also gives the panes their
+// read-only fields, which are rewritten only when their text changes so a refresh never flickers.
 #include <QString>
+#include <QWidget>
 #include <string_view>
 
-#include "panes/gui/DevicePane.h"
-
+class CDevice;
 class QFormLayout;
 class QLineEdit;
 
-class CPaneDialogEx : public CDevicePane {
+class CPaneDialogEx : public QWidget {
     Q_OBJECT
 public:
     explicit CPaneDialogEx(QWidget* parent = nullptr);
 
-    void InitialUpdate(CDevice& device) final { OnConnected(device); }
-    void Refresh(CDevice& device) final { UpdateValues(device); }
-    void ClearValues() override {}
-
-    // A board was identified for this pane's layout.
-    virtual void OnConnected(CDevice& device) { UpdateValues(device); }
-    virtual void UpdateValues(CDevice&) {}
     // Once, right after the frame created the pane.
     virtual void InitPane() { ClearValues(); }
+    // A board was identified for this pane's layout. The device is not const here or in
+    // UpdateValues: a pane may ask the board for the records its next update needs.
+    virtual void OnConnected(CDevice& device) { UpdateValues(device); }
+    virtual void UpdateValues(CDevice&) {}
+    virtual void ClearValues() {}
 
     // Writes `text` into `field` unless it shows it already; true when it wrote.
     static bool SetText(QLineEdit* field, std::string_view text);

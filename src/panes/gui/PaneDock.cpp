@@ -2,7 +2,7 @@
 
 #include <QScrollArea>
 
-#include "panes/gui/DevicePane.h"
+#include "panes/gui/PaneDialogEx.h"
 
 CPaneDock::CPaneDock(const QString& title, const QString& objectName, QWidget* parent) : QDockWidget(title, parent)
 {
@@ -10,7 +10,7 @@ CPaneDock::CPaneDock(const QString& title, const QString& objectName, QWidget* p
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
 }
 
-void CPaneDock::SetPane(CDevicePane* pane)
+void CPaneDock::SetPane(CPaneDialogEx* pane)
 {
     // A pane scrolls inside its dock rather than forcing the frame to its full size.
     m_pane = pane;
@@ -21,18 +21,18 @@ void CPaneDock::SetPane(CDevicePane* pane)
     setWidget(scroll);
 }
 
-void CPaneDock::InitialUpdate(CDevice& device)
+void CPaneDock::OnConnected(CDevice& device)
 {
     ++m_refreshes;
     if (m_pane)
-        m_pane->InitialUpdate(device);
+        m_pane->OnConnected(device);
 }
 
-void CPaneDock::Refresh(CDevice& device)
+void CPaneDock::UpdateValues(CDevice& device)
 {
     ++m_refreshes;
     if (m_pane)
-        m_pane->Refresh(device);
+        m_pane->UpdateValues(device);
 }
 
 void CPaneDock::ClearValues()

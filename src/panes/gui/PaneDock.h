@@ -4,23 +4,25 @@
 #include <QDockWidget>
 
 class CDevice;
-class CDevicePane;
+class CPaneDialogEx;
 
 class CPaneDock final : public QDockWidget {
     Q_OBJECT
 public:
     CPaneDock(const QString& title, const QString& objectName, QWidget* parent = nullptr);
 
-    void SetPane(CDevicePane* pane);
-    CDevicePane* Pane() const { return m_pane; }
+    void SetPane(CPaneDialogEx* pane);
+    CPaneDialogEx* Pane() const { return m_pane; }
 
-    void InitialUpdate(CDevice& device);
-    void Refresh(CDevice& device);
+    // The pane's own operations (CPaneDialogEx), passed on.
+    void OnConnected(CDevice& device);
+    void UpdateValues(CDevice& device);
     void ClearValues();
-    // How often the pane was refreshed from the device image (tests and diagnostics).
+    // How often the pane was refreshed from the device image, by OnConnected or UpdateValues
+    // (tests and diagnostics).
     int RefreshCount() const { return m_refreshes; }
 
 private:
-    CDevicePane* m_pane = nullptr;
+    CPaneDialogEx* m_pane = nullptr;
     int m_refreshes = 0;
 };

@@ -1,8 +1,6 @@
 #pragma once
 // CPaneInputsOutputsMain ("Main PCB Inputs and Outputs"): the main board's raw ADC counts and
 // the levels of its processor's input and output pins.
-#include <array>
-
 #include "panes/gui/PaneInputsOutputs.h"
 
 class CPaneInputsOutputsMain final : public CPaneInputsOutputs {
@@ -13,7 +11,10 @@ public:
     void ClearValues() override;
 
 private:
-    std::array<CountField, 4> m_adcs;
+    CountField m_adcBatteryCharge;
+    CountField m_adc24V;
+    CountField m_adcInternalReference;
+    CountField m_adcTemperature;
     PinGroup m_inputs;
     PinGroup m_outputs;
 };

@@ -18,6 +18,7 @@
 #include "panes/gui/DlgDeviceInformation.h"
 #include "panes/gui/PaneDeviceStatusMain.h"
 #include "panes/gui/PaneDeviceStatusRelay.h"
+#include "panes/gui/PaneDeviceStatusSensor.h"
 #include "panes/gui/PaneDock.h"
 #include "panes/gui/PaneInputsOutputsMain.h"
 #include "panes/gui/PaneInputsOutputsRelay.h"
@@ -105,6 +106,23 @@ void PutChannel(CBoardModel& m, int channel, uint8_t head, bool calibrated)
 }
 
 const QColor kBlack(0, 0, 0);
+
+// Field name, text it should show.
+using FieldTexts = QList<std::pair<QString, QString>>;
+
+// A status pane of `Pane` updated from `status` on an identified board shows `expected`.
+template <class Pane, class Status>
+void ExpectValues(uint32_t deviceType, uint8_t response, const Status& status, const FieldTexts& expected)
+{
+    CDevice device;
+    Identify(device, deviceType);
+    Pane pane;
+    pane.InitPane();
+    device.DecodeResponse(response, Bytes(status));
+    pane.UpdateValues(device);
+    for (const auto& [name, text] : expected)
+        QCOMPARE(Text(&pane, name), text);
+}
 
 } // namespace
 
@@ -216,6 +234,41 @@ private slots:
         device.DecodeResponse(RSP_RELAY_STATUS, Bytes(s));
         pane.UpdateValues(device);
         QCOMPARE(ErrorLines(&pane), QStringList());
+    }
+
+    void StatusPanesFillEachFieldFromItsOwnValue()
+    {
+        // Every value differs from every other, so a field bound to the wrong one shows it.
+        MAIN_STATUS main{};
+        main.m_temperature = -12;
+        main.m_vddMillivolts = 3301;
+        main.m_v24Millivolts = 24120;
+        main.m_chargingMillivolts = 13650;
+        main.m_powerSource = 2;
+        main.m_chargingState = 1;
+        main.m_frequency = 50000;
+        main.m_vinMillivolts = 12005;
+        ExpectValues<CPaneDeviceStatusMain>(DEVICE_TYPE_MAIN, RSP_MAIN_STATUS, main,
+                                            {{"temperature", QString::fromUtf8("-1.2 °C")}, {"vdd", "3.301 V"},
+                                             {"v24", "24.120 V"}, {"chargingVolts", "13.650 V"},
+                                             {"powerSource", "Battery"}, {"chargingState", "Charging"},
+                                             {"frequency", "50.000 KHz"}, {"vin", "12.005 V"}});
+        RELAY_STATUS relay{};
+        relay.m_relayStates = 0x05;
+        relay.m_temperature = 250;
+        relay.m_vddMillivolts = 3300;
+        relay.m_v24Millivolts = 24010;
+        FieldTexts relayTexts{{"temperature", QString::fromUtf8("25.0 °C")}, {"vdd", "3.300 V"}, {"v24", "24.010 V"}};
+        for (int n = 1; n <= 8; ++n)
+            relayTexts.append({QString("relay%1").arg(n), n == 1 || n == 3 ? "Activated" : "Inactive"});
+        ExpectValues<CPaneDeviceStatusRelay>(DEVICE_TYPE_RELAY, RSP_RELAY_STATUS, relay, relayTexts);
+        SENSOR_STATUS sensor{};
+        sensor.m_temperature = 215;
+        sensor.m_vddMillivolts = 3290;
+        sensor.m_vbatMillivolts = 3600;
+        ExpectValues<CPaneDeviceStatusSensor>(DEVICE_TYPE_SENSOR, RSP_SENSOR_STATUS, sensor,
+                                              {{"temperature", QString::fromUtf8("21.5 °C")}, {"vdd", "3.290 V"},
+                                               {"vbat", "3.600 V"}});
     }
 
     void LedBlinksWithItsTimings()
