@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QHash>
 
-#include "app/IconFactory.h"
+#include "widgets/IconFactory.h"
 
 class QAction;
 struct CommandState;
