@@ -6,7 +6,6 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMdiArea>
-#include <QMenu>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
@@ -24,7 +23,7 @@
 #include "app/OutputList.h"
 #include "app/OutputWnd.h"
 #include "app/RibbonBar.h"
-#include "app/RibbonGroup.h"
+#include "app/RibbonLayout.h"
 #include "base/AppSettings.h"
 #include "base/ServiceLog.h"
 #include "clock/gui/DlgSetDateTime.h"
@@ -146,122 +145,21 @@ CMainFrame::~CMainFrame() = default;
 void CMainFrame::CreateRibbon()
 {
     m_ribbon = new CRibbonBar(this);
-    auto a = [this](int id) { return m_commands->Action(id); };
+    const RibbonPlaces places = LayOutRibbon(*m_ribbon, *m_commands);
+    m_setupTab = places.setupTab;
+    m_calibrateTab = places.calibrateTab;
 
-    QMenu* file = m_ribbon->ApplicationMenu();
-    for (int id : {ID_FILE_NEW_MAIN_TEST, ID_FILE_NEW_RELAY_TEST, ID_FILE_NEW_SENSOR_TEST, ID_FILE_OPEN})
-        file->addAction(a(id));
-    file->addSeparator();
-    file->addAction(a(ID_BUTTON_MANUAL));
-    file->addAction(a(ID_APP_ABOUT));
-    file->addSeparator();
-    file->addAction(a(ID_APP_EXIT));
-
-    const int home = m_ribbon->AddTab(tr("Home"));
-    CRibbonGroup* g = m_ribbon->AddGroup(home, tr("Device"));
-    g->AddLarge(a(ID_BUTTON_DEVICE_INFO));
-    g->AddLarge(a(ID_BUTTON_SET_DATE_TIME));
-    g = m_ribbon->AddGroup(home, tr("Board"));
-    g->AddLarge(a(ID_BUTTON_REBOOT));
-    g->AddSmall(a(ID_BUTTON_HANG_DEVICE));
-    g->AddSmall(a(ID_BUTTON_POWER_DOWN));
-    g->AddSmall(a(ID_BUTTON_SET_LOW_POWER));
-    g = m_ribbon->AddGroup(home, tr("Alarms"));
-    g->AddLarge(a(ID_BUTTON_CLEAR_ERRORS));
-    g->AddLarge(a(ID_BUTTON_RESET_ALARMS));
-    g = m_ribbon->AddGroup(home, tr("Cycle Tests"));
-    g->AddSmall(a(ID_FILE_NEW_MAIN_TEST));
-    g->AddSmall(a(ID_FILE_NEW_RELAY_TEST));
-    g->AddSmall(a(ID_FILE_NEW_SENSOR_TEST));
-    g->AddLarge(a(ID_FILE_OPEN));
-    g = m_ribbon->AddGroup(home, tr("Help"));
-    g->AddLarge(a(ID_BUTTON_MANUAL));
-    g->AddLarge(a(ID_APP_ABOUT));
-
-    m_setupTab = m_ribbon->AddTab(tr("Setup"));
-    g = m_ribbon->AddGroup(m_setupTab, tr("Configuration"));
-    g->AddLarge(a(ID_BUTTON_CONFIGURE));
-    g->AddLarge(a(ID_BUTTON_HARDWARE_SETTINGS));
-    g->AddLarge(a(ID_BUTTON_CHANNEL_SETTINGS));
-    g = m_ribbon->AddGroup(m_setupTab, tr("Setup Mode"));
-    m_relaysDeactCombo = new QComboBox;
+    m_relaysDeactCombo = places.controls.value(ID_COMBO_RELAYS_DEACT);
     m_relaysDeactCombo->setObjectName("relaysDeactCombo");
-    m_relaysDeactCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_relaysDeactCombo->addItems({tr("Never"), tr("Setup Mode"), tr("Calibrate Mode"), tr("Setup and Calibrate")});
     m_relaysDeactCombo->setCurrentIndex(m_relaysDeactChoice);
-    m_relaysDeactCombo->setToolTip(a(ID_COMBO_RELAYS_DEACT)->toolTip());
-    g->AddControl(tr("Relays Deact:"), m_relaysDeactCombo);
     connect(m_relaysDeactCombo, &QComboBox::activated, this, [this](int choice) { m_relaysDeactChoice = choice; });
-    connect(a(ID_COMBO_RELAYS_DEACT), &QAction::changed, m_relaysDeactCombo,
+    connect(m_commands->Action(ID_COMBO_RELAYS_DEACT), &QAction::changed, m_relaysDeactCombo,
             [this] { m_relaysDeactCombo->setEnabled(m_commands->Action(ID_COMBO_RELAYS_DEACT)->isEnabled()); });
-    g = m_ribbon->AddGroup(m_setupTab, tr("Factory"));
-    g->AddLarge(a(ID_BUTTON_REINITIALIZE));
-    g->AddLarge(a(ID_BUTTON_RESET_PASSWORD));
 
-    m_calibrateTab = m_ribbon->AddTab(tr("Calibrate"));
-    g = m_ribbon->AddGroup(m_calibrateTab, tr("Channels"));
-    g->AddLarge(a(ID_BUTTON_CALIBRATE_CHANNEL_SELECTION));
-    g->AddLarge(a(ID_BUTTON_SENSOR_CALIBRATE));
-    g = m_ribbon->AddGroup(m_calibrateTab, tr("Gas"));
-    g->AddLarge(a(ID_BUTTON_CALIBRATE_FRESH_AIR));
-    g->AddLarge(a(ID_BUTTON_CALIBRATE_GAS));
-    g = m_ribbon->AddGroup(m_calibrateTab, tr("4-20 mA"));
-    g->AddLarge(a(ID_BUTTON_CALIBRATE_420_INPUT));
-    g->AddLarge(a(ID_BUTTON_CALIBRATE_420_OUTPUT));
-
-    const int tests = m_ribbon->AddTab(tr("Test"));
-    g = m_ribbon->AddGroup(tests, tr("Outputs"));
-    g->AddSmall(a(ID_SET_LEDS));
-    g->AddSmall(a(ID_SET_RELAYS));
-    g->AddSmall(a(ID_BUTTON_TEST_MCU_PINS));
-    g = m_ribbon->AddGroup(tests, tr("Board"));
-    g->AddLarge(a(ID_BUTTON_TEST_PERIPHERALS));
-    g->AddSmall(a(ID_BUTTON_TEST_MEMORY));
-    g->AddSmall(a(ID_BUTTON_TEST_CARD_SLOTS));
-    g->AddSmall(a(ID_BUTTON_LEL_CURRENT));
-    g = m_ribbon->AddGroup(tests, tr("Communication"));
-    g->AddLarge(a(ID_VIEW_MODBUS_OUTPUT));
-    g->AddSmall(a(ID_BUTTON_TEST_MODBUS));
-    g->AddSmall(a(ID_ETHERNET_TEST));
-    g = m_ribbon->AddGroup(tests, tr("Storage"));
-    g->AddSmall(a(ID_BUTTON_TEST_SDCARD));
-    g->AddSmall(a(ID_BUTTON_TEST_USB_FLASH_DRIVE));
-    g->AddSmall(a(ID_BUTTON_SAVE_LOGS_TO_FLASH_DRIVE));
-    g = m_ribbon->AddGroup(tests, tr("Display"));
-    g->AddSmall(a(ID_BUTTON_CALIBRATE_TOUCH_SCREEN));
-    g->AddSmall(a(ID_BUTTON_LCD_TEST_SCREEN));
-
-    const int firmware = m_ribbon->AddTab(tr("Firmware"));
-    g = m_ribbon->AddGroup(firmware, tr("Boot Loader"));
-    g->AddLarge(a(ID_BUTTON_BOOTLOADER_START));
-    g->AddLarge(a(ID_BUTTON_FIRMWARE_START));
-    g = m_ribbon->AddGroup(firmware, tr("Firmware"));
-    g->AddLarge(a(ID_BUTTON_FIRMWARE_DOWNLOAD));
-    g->AddLarge(a(ID_BUTTON_FIRMWARE_READ));
-    g->AddLarge(a(ID_BUTTON_FIRMWARE_ERASE));
-    g = m_ribbon->AddGroup(firmware, tr("PCB"));
-    g->AddLarge(a(ID_BUTTON_DFU_DEVICE_MAP));
-    g->AddLarge(a(ID_BUTTON_SET_SERIAL_NUMBER));
-
-    const int view = m_ribbon->AddTab(tr("View"));
-    g = m_ribbon->AddGroup(view, tr("Panes"));
-    g->AddSmall(a(ID_VIEW_DEVICE_STATUS));
-    g->AddSmall(a(ID_VIEW_INPUTS_OUTPUTS));
-    g->AddSmall(a(ID_VIEW_LOG));
-    m_sensorsCombo = new QComboBox;
+    m_sensorsCombo = places.controls.value(ID_COMBO_SENSORS);
     m_sensorsCombo->setObjectName("sensorsCombo");
-    m_sensorsCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_sensorsCombo->setToolTip(a(ID_COMBO_SENSORS)->toolTip());
-    g->AddControl(tr("Sensors:"), m_sensorsCombo);
     connect(m_sensorsCombo, &QComboBox::activated, this, &CMainFrame::OnSensorsChoice);
-    g = m_ribbon->AddGroup(view, tr("Window"));
-    g->AddLarge(a(ID_BUTTON_WINDOW_RESET_LAYOUT));
-    g->AddSmall(a(ID_VIEW_CAPTION_BAR));
-    g->AddSmall(a(ID_WINDOW_MANAGER));
-    g = m_ribbon->AddGroup(view, tr("Style"));
-    g->AddSmall(a(ID_VIEW_APPLOOK_SYSTEM));
-    g->AddSmall(a(ID_VIEW_APPLOOK_VS_2008));
-    g->AddSmall(a(ID_VIEW_APPLOOK_DARK));
 
     m_caption = new CCaptionBar(this);
     auto* top = new QWidget(this);
