@@ -3,22 +3,17 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMdiArea>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
-#include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
-#include <cstring>
 
 #include "app/ApplicationLook.h"
+#include "app/AreaCommands.h"
 #include "app/CaptionBar.h"
 #include "app/ComboBoxDevice.h"
-#include "app/CommandTable.h"
-#include "app/ModbusViewWiring.h"
 #include "app/NotifyEvent.h"
 #include "app/OutputList.h"
 #include "app/OutputWnd.h"
@@ -26,11 +21,8 @@
 #include "app/RibbonLayout.h"
 #include "base/AppSettings.h"
 #include "base/ServiceLog.h"
-#include "clock/gui/DlgSetDateTime.h"
 #include "firmware/gui/FirmwareCommands.h"
 #include "links/HardwarePoller.h"
-#include "modbus/gui/DlgModbusView.h"
-#include "panes/gui/DlgDeviceInformation.h"
 #include "panes/gui/PaneDeviceStatusMain.h"
 #include "panes/gui/PaneDeviceStatusRelay.h"
 #include "panes/gui/PaneDeviceStatusSensor.h"
@@ -53,9 +45,6 @@ constexpr int64_t kNotifyTestStarted = 9;
 constexpr int64_t kNotifyCycleTestEnded = 10;
 constexpr int64_t kImageTesting = 4;
 
-const QString kResetText = QStringLiteral("Press and release the black \"Reset\" button.");
-const QString kBootText = QStringLiteral("Power down Olvane. Press and hold BOOT0 button while powering up Olvane.");
-
 QSettings Profile() { return QSettings(kProfileOrganisation, kProfileApplication); }
 
 QString BoardName(int32_t kind)
@@ -67,21 +56,6 @@ QString BoardName(int32_t kind)
     case DEVICE_TYPE_WIRELESS: return QObject::tr("Wireless PCB");
     default: return QObject::tr("No board");
     }
-}
-
-// The LCD screen request of CMD_MAIN_TEST (code 17): a box and the screen to show.
-MAIN_TEST_COMMAND LcdScreenRequest(uint16_t left, uint16_t top, uint16_t width, uint16_t height, uint8_t screen)
-{
-    MAIN_TEST_COMMAND request{};
-    request.m_bytes[0] = 17;
-    const uint16_t box[] = {left, top, width, height};
-    for (int i = 0; i < 4; ++i) {
-        request.m_bytes[16 + 2 * i] = static_cast<uint8_t>(box[i] & 0xff);
-        request.m_bytes[17 + 2 * i] = static_cast<uint8_t>(box[i] >> 8);
-    }
-    request.m_bytes[26] = screen == 3 ? 255 : 0;
-    request.m_bytes[27] = screen;
-    return request;
 }
 
 } // namespace
@@ -96,6 +70,7 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
     m_sensorsChoice.fill(1);
     m_calibrationChannelsMain.fill(true);
 
+    RegisterAreaCommands(*m_commands);
     CreateRibbon();
 
     m_mdi = new QMdiArea(this);
@@ -119,6 +94,13 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
     m_firmware->SetPrompts({.openFile = {},
                             .showMessage = [this](const QString& text) { Ask(QMessageBox::Information, text, QMessageBox::Ok); },
                             .runSerialNumber = {}});
+    m_commandContext = {.poller = m_context.poller,
+                        .window = this,
+                        .ask = [this](QMessageBox::Icon icon, const QString& text,
+                                      QMessageBox::StandardButtons buttons) { return Ask(icon, text, buttons); },
+                        .dataFolder = m_context.dataFolder,
+                        .firmware = m_firmware,
+                        .mainBoardBootLoaderStarted = m_context.mainBoardBootLoaderStarted};
     connect(m_caption->DeviceCombo(), &CComboBoxDevice::PortChosen, this, [this](const std::string& name) {
         if (m_context.poller)
             m_context.poller->SelectPort(name);
@@ -385,61 +367,17 @@ QMessageBox::StandardButton CMainFrame::Ask(QMessageBox::Icon icon, const QStrin
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+CMainFrame& CMainFrame::Of(const CommandContext& context)
+{
+    auto* frame = qobject_cast<CMainFrame*>(context.window);
+    Q_ASSERT(frame);
+    return *frame;
+}
+
 void CMainFrame::OnCommand(int id)
 {
-    CDevice* device = m_context.poller ? &m_context.poller->Device() : nullptr;
-    const CommandInfo* info = m_commands->Info(id);
-    // The enabling rule is checked again here: a shortcut or a stale button must not act.
-    if (!info || !info->available || !CommandEnabled(id, CurrentCommandState()))
+    if (!m_commands->Run(id, CurrentCommandState(), m_commandContext))
         return;
-    switch (id) {
-    case ID_BUTTON_HANG_DEVICE: device->SendDeviceAction(DEVICE_ACTION_HANG); break;
-    case ID_BUTTON_REBOOT: device->SendDeviceAction(DEVICE_ACTION_REBOOT); break;
-    case ID_BUTTON_POWER_DOWN: device->SendDeviceAction(DEVICE_ACTION_POWER_DOWN); break;
-    case ID_BUTTON_SET_DATE_TIME: {
-        CDlgSetDateTime dialog(*device, m_context.dataFolder, this);
-        dialog.exec();
-        break;
-    }
-    case ID_VIEW_MODBUS_OUTPUT: {
-        CDlgModbusView dialog(MakeModbusViewContext(m_context.poller, m_context.dataFolder, m_context.simulator), this);
-        dialog.exec();
-        break;
-    }
-    case ID_BUTTON_DEVICE_INFO: {
-        CDlgDeviceInformation dialog(*device, this);
-        dialog.exec();
-        break;
-    }
-    case ID_BUTTON_REINITIALIZE: ReinitializeDevice(); break;
-    case ID_BUTTON_RESET_PASSWORD: ResetPassword(); break;
-    case ID_BUTTON_CLEAR_ERRORS: device->SendAlarmAction(ALARM_ACTION_CLEAR_ERRORS); break;
-    case ID_BUTTON_RESET_ALARMS: device->SendAlarmAction(ALARM_ACTION_RESET_ALARMS); break;
-    case ID_BUTTON_SET_LOW_POWER: device->SendOperatingMode(LowPowerOperatingMode()); break;
-    case ID_BUTTON_LCD_TEST_SCREEN: ToggleTestScreen(); break;
-    case ID_BUTTON_BOOTLOADER_START: StartBootLoader(); break;
-    case ID_BUTTON_FIRMWARE_START: StartFirmware(); break;
-    case ID_BUTTON_FIRMWARE_DOWNLOAD:
-    case ID_BUTTON_FIRMWARE_ERASE:
-    case ID_BUTTON_FIRMWARE_READ:
-    case ID_BUTTON_DFU_DEVICE_MAP:
-    case ID_BUTTON_SET_SERIAL_NUMBER: m_firmware->Run(id, m_context.poller->Mode()); break;
-    case ID_VIEW_DEVICE_STATUS: TogglePane(Panes(m_layout)[0]); break;
-    case ID_VIEW_INPUTS_OUTPUTS: TogglePane(Panes(m_layout)[1]); break;
-    case ID_VIEW_LOG: m_log->setVisible(!m_log->isVisible()); break;
-    case ID_VIEW_CAPTION_BAR: m_caption->setVisible(!m_caption->isVisible()); break;
-    case ID_BUTTON_WINDOW_RESET_LAYOUT: BuildDefaultLayout(m_layout); break;
-    case ID_BUTTON_MANUAL: QDesktopServices::openUrl(QUrl::fromLocalFile(m_context.manualPath)); break;
-    case ID_APP_ABOUT:
-        if (m_context.showAbout)
-            m_context.showAbout();
-        break;
-    case ID_APP_EXIT: close(); break;
-    default:
-        if (id >= ID_VIEW_APPLOOK_FIRST && id <= ID_VIEW_APPLOOK_LAST)
-            ApplyLook(id);
-        break;
-    }
     UpdateCommands();
 }
 
@@ -450,70 +388,6 @@ void CMainFrame::TogglePane(CPaneDock* pane)
     pane->setVisible(!pane->isVisible());
     if (pane->isVisible() && m_context.poller)
         pane->Refresh(m_context.poller->Device());
-}
-
-void CMainFrame::ReinitializeDevice()
-{
-    if (Ask(QMessageBox::Question, tr("Reinitialize will reset the device to factory defaults. Do you want to continue?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
-        return;
-    const auto answer = Ask(QMessageBox::Question, tr("Do you also want to change settings to factory defaults?"),
-                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Yes)
-        m_context.poller->Device().SendDeviceAction(DEVICE_ACTION_REINITIALIZE_ALL);
-    else if (answer == QMessageBox::No)
-        m_context.poller->Device().SendDeviceAction(DEVICE_ACTION_REINITIALIZE_KEEP_SETTINGS);
-}
-
-void CMainFrame::ResetPassword()
-{
-    // The factory password is never shown: anyone who can see the screen could use it.
-    if (Ask(QMessageBox::Question, tr("Reset the device password to its factory default?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) == QMessageBox::Yes)
-        m_context.poller->Device().SendDeviceAction(DEVICE_ACTION_RESET_PASSWORD);
-}
-
-void CMainFrame::ToggleTestScreen()
-{
-    CDevice& device = m_context.poller->Device();
-    const bool showing = (device.Read(&DeviceImage::mainStatus).m_statusFlags & STATUS_FLAG_TEST_SCREEN) != 0;
-    device.Write(CMD_MAIN_TEST, LcdScreenRequest(10, 10, 20, 20, showing ? 1 : 2));
-}
-
-void CMainFrame::StartBootLoader()
-{
-    CHardwarePoller& poller = *m_context.poller;
-    switch (poller.Mode()) {
-    case MODE_SERIAL_DEVICE:
-        poller.SetBootLoaderWanted(true);
-        poller.SelectPort(poller.ActivePort());
-        Ask(QMessageBox::Information, kResetText, QMessageBox::Ok);
-        break;
-    case MODE_SERIAL_BOOTLOADER: Ask(QMessageBox::Information, kResetText, QMessageBox::Ok); break;
-    case MODE_HID_DEVICE:
-        Ask(QMessageBox::Information, kBootText, QMessageBox::Ok);
-        if (m_context.mainBoardBootLoaderStarted)
-            m_context.mainBoardBootLoaderStarted();
-        break;
-    default: Ask(QMessageBox::Information, tr("No device connected.") + "\n\n" + kBootText, QMessageBox::Ok); break;
-    }
-}
-
-void CMainFrame::StartFirmware()
-{
-    CHardwarePoller& poller = *m_context.poller;
-    switch (poller.Mode()) {
-    case MODE_SERIAL_BOOTLOADER:
-        poller.SetBootLoaderWanted(false);
-        poller.SelectPort(poller.ActivePort());
-        Ask(QMessageBox::Information, kResetText, QMessageBox::Ok);
-        break;
-    case MODE_DFU:
-        Ask(QMessageBox::Information, tr("Power down Olvane. Make sure BOOT0 button is not pressed while powering up Olvane."),
-            QMessageBox::Ok);
-        break;
-    default: Ask(QMessageBox::Information, kResetText, QMessageBox::Ok); break;
-    }
 }
 
 void CMainFrame::OnTabChanged(int tab)

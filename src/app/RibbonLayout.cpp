@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/CommandTable.h"
 #include "app/RibbonBar.h"
 #include "app/RibbonGroup.h"
 #include "widgets/CommandId.h"
+#include "widgets/CommandTable.h"
 
 namespace {
 
