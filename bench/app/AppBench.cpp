@@ -27,12 +27,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/CommandRules.h"
 #include "app/MainFrame.h"
 #include "app/QelOlvaneApp.h"
 #include "links/FixedDeviceList.h"
 #include "protocol/Records.h"
 #include "test/support/SimProcess.h"
+#include "widgets/CommandRules.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "app/ComboBoxDevice.h"
-#include "app/IconFactory.h"
+#include "widgets/IconFactory.h"
 
 namespace {
 

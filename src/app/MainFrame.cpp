@@ -1,38 +1,28 @@
 #include "app/MainFrame.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMdiArea>
-#include <QMenu>
 #include <QSettings>
 #include <QStatusBar>
-#include <QStyleFactory>
 #include <QTimer>
-#include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
-#include <cstring>
 
+#include "app/ApplicationLook.h"
+#include "app/AreaCommands.h"
 #include "app/CaptionBar.h"
 #include "app/ComboBoxDevice.h"
-#include "app/CommandTable.h"
-#include "app/ModbusViewWiring.h"
 #include "app/NotifyEvent.h"
 #include "app/OutputList.h"
 #include "app/OutputWnd.h"
 #include "app/RibbonBar.h"
-#include "app/RibbonGroup.h"
+#include "app/RibbonLayout.h"
 #include "base/AppSettings.h"
 #include "base/ServiceLog.h"
-#include "clock/gui/DlgSetDateTime.h"
 #include "firmware/gui/FirmwareCommands.h"
 #include "links/HardwarePoller.h"
-#include "modbus/gui/DlgModbusView.h"
-#include "panes/gui/DlgDeviceInformation.h"
 #include "panes/gui/PaneDeviceStatusMain.h"
 #include "panes/gui/PaneDeviceStatusRelay.h"
 #include "panes/gui/PaneDeviceStatusSensor.h"
@@ -55,9 +45,6 @@ constexpr int64_t kNotifyTestStarted = 9;
 constexpr int64_t kNotifyCycleTestEnded = 10;
 constexpr int64_t kImageTesting = 4;
 
-const QString kResetText = QStringLiteral("Press and release the black \"Reset\" button.");
-const QString kBootText = QStringLiteral("Power down Olvane. Press and hold BOOT0 button while powering up Olvane.");
-
 QSettings Profile() { return QSettings(kProfileOrganisation, kProfileApplication); }
 
 QString BoardName(int32_t kind)
@@ -69,21 +56,6 @@ QString BoardName(int32_t kind)
     case DEVICE_TYPE_WIRELESS: return QObject::tr("Wireless PCB");
     default: return QObject::tr("No board");
     }
-}
-
-// The LCD screen request of CMD_MAIN_TEST (code 17): a box and the screen to show.
-MAIN_TEST_COMMAND LcdScreenRequest(uint16_t left, uint16_t top, uint16_t width, uint16_t height, uint8_t screen)
-{
-    MAIN_TEST_COMMAND request{};
-    request.m_bytes[0] = 17;
-    const uint16_t box[] = {left, top, width, height};
-    for (int i = 0; i < 4; ++i) {
-        request.m_bytes[16 + 2 * i] = static_cast<uint8_t>(box[i] & 0xff);
-        request.m_bytes[17 + 2 * i] = static_cast<uint8_t>(box[i] >> 8);
-    }
-    request.m_bytes[26] = screen == 3 ? 255 : 0;
-    request.m_bytes[27] = screen;
-    return request;
 }
 
 } // namespace
@@ -98,6 +70,7 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
     m_sensorsChoice.fill(1);
     m_calibrationChannelsMain.fill(true);
 
+    RegisterAreaCommands(*m_commands);
     CreateRibbon();
 
     m_mdi = new QMdiArea(this);
@@ -121,6 +94,13 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
     m_firmware->SetPrompts({.openFile = {},
                             .showMessage = [this](const QString& text) { Ask(QMessageBox::Information, text, QMessageBox::Ok); },
                             .runSerialNumber = {}});
+    m_commandContext = {.poller = m_context.poller,
+                        .window = this,
+                        .ask = [this](QMessageBox::Icon icon, const QString& text,
+                                      QMessageBox::StandardButtons buttons) { return Ask(icon, text, buttons); },
+                        .dataFolder = m_context.dataFolder,
+                        .firmware = m_firmware,
+                        .mainBoardBootLoaderStarted = m_context.mainBoardBootLoaderStarted};
     connect(m_caption->DeviceCombo(), &CComboBoxDevice::PortChosen, this, [this](const std::string& name) {
         if (m_context.poller)
             m_context.poller->SelectPort(name);
@@ -147,122 +127,21 @@ CMainFrame::~CMainFrame() = default;
 void CMainFrame::CreateRibbon()
 {
     m_ribbon = new CRibbonBar(this);
-    auto a = [this](int id) { return m_commands->Action(id); };
+    const RibbonPlaces places = LayOutRibbon(*m_ribbon, *m_commands);
+    m_setupTab = places.setupTab;
+    m_calibrateTab = places.calibrateTab;
 
-    QMenu* file = m_ribbon->ApplicationMenu();
-    for (int id : {ID_FILE_NEW_MAIN_TEST, ID_FILE_NEW_RELAY_TEST, ID_FILE_NEW_SENSOR_TEST, ID_FILE_OPEN})
-        file->addAction(a(id));
-    file->addSeparator();
-    file->addAction(a(ID_BUTTON_MANUAL));
-    file->addAction(a(ID_APP_ABOUT));
-    file->addSeparator();
-    file->addAction(a(ID_APP_EXIT));
-
-    const int home = m_ribbon->AddTab(tr("Home"));
-    CRibbonGroup* g = m_ribbon->AddGroup(home, tr("Device"));
-    g->AddLarge(a(ID_BUTTON_DEVICE_INFO));
-    g->AddLarge(a(ID_BUTTON_SET_DATE_TIME));
-    g = m_ribbon->AddGroup(home, tr("Board"));
-    g->AddLarge(a(ID_BUTTON_REBOOT));
-    g->AddSmall(a(ID_BUTTON_HANG_DEVICE));
-    g->AddSmall(a(ID_BUTTON_POWER_DOWN));
-    g->AddSmall(a(ID_BUTTON_SET_LOW_POWER));
-    g = m_ribbon->AddGroup(home, tr("Alarms"));
-    g->AddLarge(a(ID_BUTTON_CLEAR_ERRORS));
-    g->AddLarge(a(ID_BUTTON_RESET_ALARMS));
-    g = m_ribbon->AddGroup(home, tr("Cycle Tests"));
-    g->AddSmall(a(ID_FILE_NEW_MAIN_TEST));
-    g->AddSmall(a(ID_FILE_NEW_RELAY_TEST));
-    g->AddSmall(a(ID_FILE_NEW_SENSOR_TEST));
-    g->AddLarge(a(ID_FILE_OPEN));
-    g = m_ribbon->AddGroup(home, tr("Help"));
-    g->AddLarge(a(ID_BUTTON_MANUAL));
-    g->AddLarge(a(ID_APP_ABOUT));
-
-    m_setupTab = m_ribbon->AddTab(tr("Setup"));
-    g = m_ribbon->AddGroup(m_setupTab, tr("Configuration"));
-    g->AddLarge(a(ID_BUTTON_CONFIGURE));
-    g->AddLarge(a(ID_BUTTON_HARDWARE_SETTINGS));
-    g->AddLarge(a(ID_BUTTON_CHANNEL_SETTINGS));
-    g = m_ribbon->AddGroup(m_setupTab, tr("Setup Mode"));
-    m_relaysDeactCombo = new QComboBox;
+    m_relaysDeactCombo = places.controls.value(ID_COMBO_RELAYS_DEACT);
     m_relaysDeactCombo->setObjectName("relaysDeactCombo");
-    m_relaysDeactCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_relaysDeactCombo->addItems({tr("Never"), tr("Setup Mode"), tr("Calibrate Mode"), tr("Setup and Calibrate")});
     m_relaysDeactCombo->setCurrentIndex(m_relaysDeactChoice);
-    m_relaysDeactCombo->setToolTip(a(ID_COMBO_RELAYS_DEACT)->toolTip());
-    g->AddControl(tr("Relays Deact:"), m_relaysDeactCombo);
     connect(m_relaysDeactCombo, &QComboBox::activated, this, [this](int choice) { m_relaysDeactChoice = choice; });
-    connect(a(ID_COMBO_RELAYS_DEACT), &QAction::changed, m_relaysDeactCombo,
+    connect(m_commands->Action(ID_COMBO_RELAYS_DEACT), &QAction::changed, m_relaysDeactCombo,
             [this] { m_relaysDeactCombo->setEnabled(m_commands->Action(ID_COMBO_RELAYS_DEACT)->isEnabled()); });
-    g = m_ribbon->AddGroup(m_setupTab, tr("Factory"));
-    g->AddLarge(a(ID_BUTTON_REINITIALIZE));
-    g->AddLarge(a(ID_BUTTON_RESET_PASSWORD));
 
-    m_calibrateTab = m_ribbon->AddTab(tr("Calibrate"));
-    g = m_ribbon->AddGroup(m_calibrateTab, tr("Channels"));
-    g->AddLarge(a(ID_BUTTON_CALIBRATE_CHANNEL_SELECTION));
-    g->AddLarge(a(ID_BUTTON_SENSOR_CALIBRATE));
-    g = m_ribbon->AddGroup(m_calibrateTab, tr("Gas"));
-    g->AddLarge(a(ID_BUTTON_CALIBRATE_FRESH_AIR));
-    g->AddLarge(a(ID_BUTTON_CALIBRATE_GAS));
-    g = m_ribbon->AddGroup(m_calibrateTab, tr("4-20 mA"));
-    g->AddLarge(a(ID_BUTTON_CALIBRATE_420_INPUT));
-    g->AddLarge(a(ID_BUTTON_CALIBRATE_420_OUTPUT));
-
-    const int tests = m_ribbon->AddTab(tr("Test"));
-    g = m_ribbon->AddGroup(tests, tr("Outputs"));
-    g->AddSmall(a(ID_SET_LEDS));
-    g->AddSmall(a(ID_SET_RELAYS));
-    g->AddSmall(a(ID_BUTTON_TEST_MCU_PINS));
-    g = m_ribbon->AddGroup(tests, tr("Board"));
-    g->AddLarge(a(ID_BUTTON_TEST_PERIPHERALS));
-    g->AddSmall(a(ID_BUTTON_TEST_MEMORY));
-    g->AddSmall(a(ID_BUTTON_TEST_CARD_SLOTS));
-    g->AddSmall(a(ID_BUTTON_LEL_CURRENT));
-    g = m_ribbon->AddGroup(tests, tr("Communication"));
-    g->AddLarge(a(ID_VIEW_MODBUS_OUTPUT));
-    g->AddSmall(a(ID_BUTTON_TEST_MODBUS));
-    g->AddSmall(a(ID_ETHERNET_TEST));
-    g = m_ribbon->AddGroup(tests, tr("Storage"));
-    g->AddSmall(a(ID_BUTTON_TEST_SDCARD));
-    g->AddSmall(a(ID_BUTTON_TEST_USB_FLASH_DRIVE));
-    g->AddSmall(a(ID_BUTTON_SAVE_LOGS_TO_FLASH_DRIVE));
-    g = m_ribbon->AddGroup(tests, tr("Display"));
-    g->AddSmall(a(ID_BUTTON_CALIBRATE_TOUCH_SCREEN));
-    g->AddSmall(a(ID_BUTTON_LCD_TEST_SCREEN));
-
-    const int firmware = m_ribbon->AddTab(tr("Firmware"));
-    g = m_ribbon->AddGroup(firmware, tr("Boot Loader"));
-    g->AddLarge(a(ID_BUTTON_BOOTLOADER_START));
-    g->AddLarge(a(ID_BUTTON_FIRMWARE_START));
-    g = m_ribbon->AddGroup(firmware, tr("Firmware"));
-    g->AddLarge(a(ID_BUTTON_FIRMWARE_DOWNLOAD));
-    g->AddLarge(a(ID_BUTTON_FIRMWARE_READ));
-    g->AddLarge(a(ID_BUTTON_FIRMWARE_ERASE));
-    g = m_ribbon->AddGroup(firmware, tr("PCB"));
-    g->AddLarge(a(ID_BUTTON_DFU_DEVICE_MAP));
-    g->AddLarge(a(ID_BUTTON_SET_SERIAL_NUMBER));
-
-    const int view = m_ribbon->AddTab(tr("View"));
-    g = m_ribbon->AddGroup(view, tr("Panes"));
-    g->AddSmall(a(ID_VIEW_DEVICE_STATUS));
-    g->AddSmall(a(ID_VIEW_INPUTS_OUTPUTS));
-    g->AddSmall(a(ID_VIEW_LOG));
-    m_sensorsCombo = new QComboBox;
+    m_sensorsCombo = places.controls.value(ID_COMBO_SENSORS);
     m_sensorsCombo->setObjectName("sensorsCombo");
-    m_sensorsCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_sensorsCombo->setToolTip(a(ID_COMBO_SENSORS)->toolTip());
-    g->AddControl(tr("Sensors:"), m_sensorsCombo);
     connect(m_sensorsCombo, &QComboBox::activated, this, &CMainFrame::OnSensorsChoice);
-    g = m_ribbon->AddGroup(view, tr("Window"));
-    g->AddLarge(a(ID_BUTTON_WINDOW_RESET_LAYOUT));
-    g->AddSmall(a(ID_VIEW_CAPTION_BAR));
-    g->AddSmall(a(ID_WINDOW_MANAGER));
-    g = m_ribbon->AddGroup(view, tr("Style"));
-    g->AddSmall(a(ID_VIEW_APPLOOK_SYSTEM));
-    g->AddSmall(a(ID_VIEW_APPLOOK_VS_2008));
-    g->AddSmall(a(ID_VIEW_APPLOOK_DARK));
 
     m_caption = new CCaptionBar(this);
     auto* top = new QWidget(this);
@@ -434,47 +313,11 @@ void CMainFrame::OnSensorsChoice(int choice)
 
 void CMainFrame::ApplyLook(int lookId)
 {
-    if (lookId < ID_VIEW_APPLOOK_FIRST || lookId > ID_VIEW_APPLOOK_LAST)
-        lookId = ID_VIEW_APPLOOK_VS_2008;
-    if (lookId != ID_VIEW_APPLOOK_SYSTEM && lookId != ID_VIEW_APPLOOK_VS_2008 && lookId != ID_VIEW_APPLOOK_DARK)
-        lookId = ID_VIEW_APPLOOK_VS_2008;
-    m_look = lookId;
-    Profile().setValue(kLookKey, lookId);
-    if (lookId == ID_VIEW_APPLOOK_SYSTEM) {
-        QApplication::setPalette(QApplication::style()->standardPalette());
-    } else {
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        QPalette p = QApplication::style()->standardPalette();
-        if (lookId == ID_VIEW_APPLOOK_DARK) {
-            p.setColor(QPalette::Window, QColor(0x2b, 0x2f, 0x36));
-            p.setColor(QPalette::WindowText, QColor(0xe6, 0xe8, 0xeb));
-            p.setColor(QPalette::Base, QColor(0x22, 0x25, 0x2b));
-            p.setColor(QPalette::AlternateBase, QColor(0x2b, 0x2f, 0x36));
-            p.setColor(QPalette::Text, QColor(0xe6, 0xe8, 0xeb));
-            p.setColor(QPalette::Button, QColor(0x33, 0x38, 0x40));
-            p.setColor(QPalette::ButtonText, QColor(0xe6, 0xe8, 0xeb));
-            p.setColor(QPalette::Mid, QColor(0x4a, 0x50, 0x5a));
-            p.setColor(QPalette::Midlight, QColor(0x3d, 0x43, 0x4c));
-            p.setColor(QPalette::Dark, QColor(0x1c, 0x1f, 0x24));
-            p.setColor(QPalette::ToolTipBase, QColor(0x33, 0x38, 0x40));
-            p.setColor(QPalette::ToolTipText, QColor(0xe6, 0xe8, 0xeb));
-            p.setColor(QPalette::PlaceholderText, QColor(0x9a, 0xa3, 0xad));
-            p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x7a, 0x80, 0x88));
-            p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x7a, 0x80, 0x88));
-            p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x7a, 0x80, 0x88));
-        } else {
-            p.setColor(QPalette::Window, QColor(0xf3, 0xf4, 0xf6));
-            p.setColor(QPalette::Base, Qt::white);
-            p.setColor(QPalette::Midlight, QColor(0xe4, 0xe9, 0xf0));
-            p.setColor(QPalette::Mid, QColor(0xc6, 0xcc, 0xd4));
-            p.setColor(QPalette::PlaceholderText, QColor(0x6b, 0x72, 0x7c));
-        }
-        p.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd0));
-        p.setColor(QPalette::HighlightedText, Qt::white);
-        QApplication::setPalette(p);
-    }
+    m_look = KnownLook(lookId);
+    Profile().setValue(kLookKey, m_look);
+    SetApplicationLook(m_look);
     if (m_mdi)
-        m_mdi->setBackground(QApplication::palette().color(QPalette::Window).darker(lookId == ID_VIEW_APPLOOK_DARK ? 125 : 106));
+        m_mdi->setBackground(DocumentsBackground(m_look));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -524,61 +367,17 @@ QMessageBox::StandardButton CMainFrame::Ask(QMessageBox::Icon icon, const QStrin
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+CMainFrame& CMainFrame::Of(const CommandContext& context)
+{
+    auto* frame = qobject_cast<CMainFrame*>(context.window);
+    Q_ASSERT(frame);
+    return *frame;
+}
+
 void CMainFrame::OnCommand(int id)
 {
-    CDevice* device = m_context.poller ? &m_context.poller->Device() : nullptr;
-    const CommandInfo* info = m_commands->Info(id);
-    // The enabling rule is checked again here: a shortcut or a stale button must not act.
-    if (!info || !info->available || !CommandEnabled(id, CurrentCommandState()))
+    if (!m_commands->Run(id, CurrentCommandState(), m_commandContext))
         return;
-    switch (id) {
-    case ID_BUTTON_HANG_DEVICE: device->SendDeviceAction(DEVICE_ACTION_HANG); break;
-    case ID_BUTTON_REBOOT: device->SendDeviceAction(DEVICE_ACTION_REBOOT); break;
-    case ID_BUTTON_POWER_DOWN: device->SendDeviceAction(DEVICE_ACTION_POWER_DOWN); break;
-    case ID_BUTTON_SET_DATE_TIME: {
-        CDlgSetDateTime dialog(*device, m_context.dataFolder, this);
-        dialog.exec();
-        break;
-    }
-    case ID_VIEW_MODBUS_OUTPUT: {
-        CDlgModbusView dialog(MakeModbusViewContext(m_context.poller, m_context.dataFolder, m_context.simulator), this);
-        dialog.exec();
-        break;
-    }
-    case ID_BUTTON_DEVICE_INFO: {
-        CDlgDeviceInformation dialog(*device, this);
-        dialog.exec();
-        break;
-    }
-    case ID_BUTTON_REINITIALIZE: ReinitializeDevice(); break;
-    case ID_BUTTON_RESET_PASSWORD: ResetPassword(); break;
-    case ID_BUTTON_CLEAR_ERRORS: device->SendAlarmAction(ALARM_ACTION_CLEAR_ERRORS); break;
-    case ID_BUTTON_RESET_ALARMS: device->SendAlarmAction(ALARM_ACTION_RESET_ALARMS); break;
-    case ID_BUTTON_SET_LOW_POWER: device->SendOperatingMode(LowPowerOperatingMode()); break;
-    case ID_BUTTON_LCD_TEST_SCREEN: ToggleTestScreen(); break;
-    case ID_BUTTON_BOOTLOADER_START: StartBootLoader(); break;
-    case ID_BUTTON_FIRMWARE_START: StartFirmware(); break;
-    case ID_BUTTON_FIRMWARE_DOWNLOAD:
-    case ID_BUTTON_FIRMWARE_ERASE:
-    case ID_BUTTON_FIRMWARE_READ:
-    case ID_BUTTON_DFU_DEVICE_MAP:
-    case ID_BUTTON_SET_SERIAL_NUMBER: m_firmware->Run(id, m_context.poller->Mode()); break;
-    case ID_VIEW_DEVICE_STATUS: TogglePane(Panes(m_layout)[0]); break;
-    case ID_VIEW_INPUTS_OUTPUTS: TogglePane(Panes(m_layout)[1]); break;
-    case ID_VIEW_LOG: m_log->setVisible(!m_log->isVisible()); break;
-    case ID_VIEW_CAPTION_BAR: m_caption->setVisible(!m_caption->isVisible()); break;
-    case ID_BUTTON_WINDOW_RESET_LAYOUT: BuildDefaultLayout(m_layout); break;
-    case ID_BUTTON_MANUAL: QDesktopServices::openUrl(QUrl::fromLocalFile(m_context.manualPath)); break;
-    case ID_APP_ABOUT:
-        if (m_context.showAbout)
-            m_context.showAbout();
-        break;
-    case ID_APP_EXIT: close(); break;
-    default:
-        if (id >= ID_VIEW_APPLOOK_FIRST && id <= ID_VIEW_APPLOOK_LAST)
-            ApplyLook(id);
-        break;
-    }
     UpdateCommands();
 }
 
@@ -589,70 +388,6 @@ void CMainFrame::TogglePane(CPaneDock* pane)
     pane->setVisible(!pane->isVisible());
     if (pane->isVisible() && m_context.poller)
         pane->UpdateValues(m_context.poller->Device());
-}
-
-void CMainFrame::ReinitializeDevice()
-{
-    if (Ask(QMessageBox::Question, tr("Reinitialize will reset the device to factory defaults. Do you want to continue?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
-        return;
-    const auto answer = Ask(QMessageBox::Question, tr("Do you also want to change settings to factory defaults?"),
-                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Yes)
-        m_context.poller->Device().SendDeviceAction(DEVICE_ACTION_REINITIALIZE_ALL);
-    else if (answer == QMessageBox::No)
-        m_context.poller->Device().SendDeviceAction(DEVICE_ACTION_REINITIALIZE_KEEP_SETTINGS);
-}
-
-void CMainFrame::ResetPassword()
-{
-    // The factory password is never shown: anyone who can see the screen could use it.
-    if (Ask(QMessageBox::Question, tr("Reset the device password to its factory default?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) == QMessageBox::Yes)
-        m_context.poller->Device().SendDeviceAction(DEVICE_ACTION_RESET_PASSWORD);
-}
-
-void CMainFrame::ToggleTestScreen()
-{
-    CDevice& device = m_context.poller->Device();
-    const bool showing = (device.Read(&DeviceImage::mainStatus).m_statusFlags & STATUS_FLAG_TEST_SCREEN) != 0;
-    device.Write(CMD_MAIN_TEST, LcdScreenRequest(10, 10, 20, 20, showing ? 1 : 2));
-}
-
-void CMainFrame::StartBootLoader()
-{
-    CHardwarePoller& poller = *m_context.poller;
-    switch (poller.Mode()) {
-    case MODE_SERIAL_DEVICE:
-        poller.SetBootLoaderWanted(true);
-        poller.SelectPort(poller.ActivePort());
-        Ask(QMessageBox::Information, kResetText, QMessageBox::Ok);
-        break;
-    case MODE_SERIAL_BOOTLOADER: Ask(QMessageBox::Information, kResetText, QMessageBox::Ok); break;
-    case MODE_HID_DEVICE:
-        Ask(QMessageBox::Information, kBootText, QMessageBox::Ok);
-        if (m_context.mainBoardBootLoaderStarted)
-            m_context.mainBoardBootLoaderStarted();
-        break;
-    default: Ask(QMessageBox::Information, tr("No device connected.") + "\n\n" + kBootText, QMessageBox::Ok); break;
-    }
-}
-
-void CMainFrame::StartFirmware()
-{
-    CHardwarePoller& poller = *m_context.poller;
-    switch (poller.Mode()) {
-    case MODE_SERIAL_BOOTLOADER:
-        poller.SetBootLoaderWanted(false);
-        poller.SelectPort(poller.ActivePort());
-        Ask(QMessageBox::Information, kResetText, QMessageBox::Ok);
-        break;
-    case MODE_DFU:
-        Ask(QMessageBox::Information, tr("Power down Olvane. Make sure BOOT0 button is not pressed while powering up Olvane."),
-            QMessageBox::Ok);
-        break;
-    default: Ask(QMessageBox::Information, kResetText, QMessageBox::Ok); break;
-    }
 }
 
 void CMainFrame::OnTabChanged(int tab)

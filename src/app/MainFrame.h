@@ -1,19 +1,19 @@
 #pragma once
 // CMainFrame: the main window. It shows the ribbon, the caption bar with the device list and
 // the connection image, the log pane and the status panes of the connected board's kind; it
-// turns ribbon commands into pending commands of CDevice and reacts to the notifications of
-// the poller and of CDevice, which arrive as queued events and are never waited for.
+// runs the ribbon's commands, which the areas register in its command table (AreaCommands.h),
+// with its context, and reacts to the notifications of the poller and of CDevice, which arrive
+// as queued events and are never waited for.
 #include <QMainWindow>
 #include <QMessageBox>
 #include <array>
 #include <chrono>
 #include <functional>
 
-#include "app/CommandRules.h"
+#include "widgets/CommandTable.h"
 
 class CAppSettings;
 class CCaptionBar;
-class CCommandTable;
 class CDfuProcess;
 class CFirmwareCommands;
 class CHardwarePoller;
@@ -51,13 +51,16 @@ class CMainFrame final : public QMainWindow {
     Q_OBJECT
 public:
     // A question or message to the user: returns the button chosen. Tests answer it.
-    using Prompt = std::function<QMessageBox::StandardButton(QMessageBox::Icon, const QString&, QMessageBox::StandardButtons)>;
+    using Prompt = CommandPrompt;
 
     static constexpr std::chrono::milliseconds kPaneRefreshInterval{300};
     static constexpr int kLayoutCount = 5;
 
     CMainFrame(MainFrameContext context, int32_t startLayout);
     ~CMainFrame() override;
+
+    // The frame a command of the application runs in: the window of its context.
+    static CMainFrame& Of(const CommandContext& context);
 
     void SetPrompt(Prompt prompt) { m_prompt = std::move(prompt); }
 
@@ -69,6 +72,7 @@ public:
     void ApplyLook(int lookId);
 
     // ---- state ----
+    const MainFrameContext& Context() const { return m_context; }
     int32_t Layout() const { return m_layout; }
     int64_t ConnectionImage() const { return m_connectionImage; }
     CommandState CurrentCommandState() const;
@@ -86,7 +90,14 @@ public:
 
     static QString LayoutName(int32_t kind);
 
+    // ---- windows ----
+    // Shows a hidden pane (and refreshes it) or hides a shown one; null does nothing.
+    void TogglePane(CPaneDock* pane);
+    // Puts the panes of the current board kind back in their default places.
+    void ResetLayout() { BuildDefaultLayout(m_layout); }
+
     // ---- commands ----
+    // Runs the command if its rule allows it now.
     void OnCommand(int id);
     void UpdateCommands();
 
@@ -112,18 +123,13 @@ private:
     void RefillSensorsCombo();
     void OnSensorsChoice(int choice);
     void OnTabChanged(int tab);
-    void TogglePane(CPaneDock* pane);
-    void ReinitializeDevice();
-    void ResetPassword();
-    void ToggleTestScreen();
-    void StartBootLoader();
-    void StartFirmware();
     QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons);
 
     MainFrameContext m_context;
     Prompt m_prompt;
     CCommandTable* m_commands;
     CFirmwareCommands* m_firmware = nullptr;
+    CommandContext m_commandContext;
     CRibbonBar* m_ribbon = nullptr;
     CCaptionBar* m_caption = nullptr;
     QMdiArea* m_mdi = nullptr;

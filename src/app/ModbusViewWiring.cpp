@@ -1,8 +1,22 @@
 #include "app/ModbusViewWiring.h"
 
+#include "app/MainFrame.h"
 #include "app/SimulatedController.h"
 #include "links/HardwarePoller.h"
+#include "modbus/gui/DlgModbusView.h"
 #include "sim/modbus/ModbusSlave.h"
+#include "widgets/CommandId.h"
+#include "widgets/CommandTable.h"
+
+namespace {
+
+void ShowModbusView(const CommandContext& c)
+{
+    CDlgModbusView dialog(MakeModbusViewContext(c.poller, c.dataFolder, CMainFrame::Of(c).Context().simulator), c.window);
+    dialog.exec();
+}
+
+} // namespace
 
 MODBUS_VIEW_CONTEXT MakeModbusViewContext(CHardwarePoller* poller, const QString& dataFolder,
                                           const CSimulatedController* simulator)
@@ -24,4 +38,10 @@ MODBUS_VIEW_CONTEXT MakeModbusViewContext(CHardwarePoller* poller, const QString
         return ports;
     };
     return context;
+}
+
+void RegisterModbusViewCommands(CCommandTable& table)
+{
+    table.Add({ID_VIEW_MODBUS_OUTPUT, "View Modbus Output", "Modbus\nOutput", "Watch the registers the controller offers over Modbus.",
+               IconId::ModbusView, WhenIdentified, nullptr, ShowModbusView});
 }

@@ -5,6 +5,7 @@
 
 #include "modbus/ModbusViewContext.h"
 
+class CCommandTable;
 class CHardwarePoller;
 class CSimulatedController;
 
@@ -12,3 +13,6 @@ class CSimulatedController;
 // `dataFolder` (with its trailing separator), and the simulator's slave when there is one.
 MODBUS_VIEW_CONTEXT MakeModbusViewContext(CHardwarePoller* poller, const QString& dataFolder,
                                           const CSimulatedController* simulator);
+
+// "View Modbus Output": the Modbus view over the context of the frame it runs in.
+void RegisterModbusViewCommands(CCommandTable& table);

@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <algorithm>
 
-#include "app/IconFactory.h"
+#include "widgets/IconFactory.h"
 #include "widgets/CommandId.h"
 
 COutputList::COutputList(QWidget* parent) : QListWidget(parent)

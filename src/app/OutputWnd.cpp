@@ -2,7 +2,7 @@
 
 #include <QIcon>
 
-#include "app/IconFactory.h"
+#include "widgets/IconFactory.h"
 #include "app/OutputList.h"
 
 COutputWnd::COutputWnd(QWidget* parent) : QDockWidget(tr("Log"), parent), m_list(new COutputList(this))

@@ -7,7 +7,7 @@
 #include <QPainterPath>
 #include <QScreen>
 
-#include "app/IconFactory.h"
+#include "widgets/IconFactory.h"
 
 CSplashWindow* CSplashWindow::s_current = nullptr;
 

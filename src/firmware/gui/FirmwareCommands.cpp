@@ -17,6 +17,7 @@
 #include "firmware/SerialBootProcess.h"
 #include "links/HardwarePoller.h"
 #include "widgets/CommandId.h"
+#include "widgets/CommandTable.h"
 
 namespace {
 
@@ -40,18 +41,6 @@ CFirmwareCommands::CFirmwareCommands(CDfuProcess* dfu, CSerialBootProcess* seria
 CFirmwareCommands::~CFirmwareCommands() = default;
 
 void CFirmwareCommands::SetPrompts(Prompts prompts) { m_prompts = std::move(prompts); }
-
-bool CFirmwareCommands::Handles(int id)
-{
-    switch (id) {
-    case ID_BUTTON_FIRMWARE_DOWNLOAD:
-    case ID_BUTTON_FIRMWARE_ERASE:
-    case ID_BUTTON_FIRMWARE_READ:
-    case ID_BUTTON_DFU_DEVICE_MAP:
-    case ID_BUTTON_SET_SERIAL_NUMBER: return true;
-    default: return false;
-    }
-}
 
 void CFirmwareCommands::Run(int id, int32_t mode)
 {
@@ -224,4 +213,93 @@ void CFirmwareCommands::OnSerialEnd(const Notification& n)
     Show(Text(same ? DfuEndMessage(DFU_NOTIFY_WRITE_SERIAL_ENDED, DFU_END_FINISHED, {})
                    : DfuEndMessage(DFU_NOTIFY_WRITE_SERIAL_ENDED, DFU_END_FAILED,
                                    n.lParam == DFU_END_FINISHED ? kReadBackDiffers : m_dfu->FailureDetail())));
+}
+
+// ---------------------------------------------------------------------------------------------
+// ribbon commands
+
+namespace {
+
+const QString kResetText = QStringLiteral("Press and release the black \"Reset\" button.");
+const QString kBootText = QStringLiteral("Power down Olvane. Press and hold BOOT0 button while powering up Olvane.");
+
+bool WhenBootLoaderInContact(const CommandState& s)
+{
+    return s.mode == MODE_DFU || (s.mode == MODE_SERIAL_BOOTLOADER && s.serialBootState == LINK_COMMUNICATING);
+}
+
+bool WhenFirmwareConnected(const CommandState& s) { return s.mode == MODE_SERIAL_DEVICE || s.mode == MODE_HID_DEVICE; }
+bool WhenBootLoaderConnected(const CommandState& s) { return s.mode == MODE_SERIAL_BOOTLOADER || s.mode == MODE_DFU; }
+bool WhenDfu(const CommandState& s) { return s.mode == MODE_DFU; }
+
+void StartBootLoader(const CommandContext& c)
+{
+    CHardwarePoller& poller = *c.poller;
+    switch (poller.Mode()) {
+    case MODE_SERIAL_DEVICE:
+        poller.SetBootLoaderWanted(true);
+        poller.SelectPort(poller.ActivePort());
+        c.ask(QMessageBox::Information, kResetText, QMessageBox::Ok);
+        break;
+    case MODE_SERIAL_BOOTLOADER: c.ask(QMessageBox::Information, kResetText, QMessageBox::Ok); break;
+    case MODE_HID_DEVICE:
+        c.ask(QMessageBox::Information, kBootText, QMessageBox::Ok);
+        if (c.mainBoardBootLoaderStarted)
+            c.mainBoardBootLoaderStarted();
+        break;
+    default:
+        c.ask(QMessageBox::Information, QObject::tr("No device connected.") + "\n\n" + kBootText, QMessageBox::Ok);
+        break;
+    }
+}
+
+void StartFirmware(const CommandContext& c)
+{
+    CHardwarePoller& poller = *c.poller;
+    switch (poller.Mode()) {
+    case MODE_SERIAL_BOOTLOADER:
+        poller.SetBootLoaderWanted(false);
+        poller.SelectPort(poller.ActivePort());
+        c.ask(QMessageBox::Information, kResetText, QMessageBox::Ok);
+        break;
+    case MODE_DFU:
+        c.ask(QMessageBox::Information,
+              QObject::tr("Power down Olvane. Make sure BOOT0 button is not pressed while powering up Olvane."),
+              QMessageBox::Ok);
+        break;
+    default: c.ask(QMessageBox::Information, kResetText, QMessageBox::Ok); break;
+    }
+}
+
+// A command the firmware operations run in the boot loader of the poller's connection mode.
+CommandHandler InBootLoader(int id)
+{
+    return [id](const CommandContext& c) { c.firmware->Run(id, c.poller->Mode()); };
+}
+
+} // namespace
+
+void RegisterFirmwareCommands(CCommandTable& table)
+{
+    using I = IconId;
+    // clang-format off
+    const CommandInfo rows[] = {
+        {ID_BUTTON_BOOTLOADER_START, "Start Boot Loader", "Start Boot\nLoader", "Switch the board to its boot loader for a firmware update.", I::BootLoaderStart,
+         WhenFirmwareConnected, nullptr, StartBootLoader},
+        {ID_BUTTON_FIRMWARE_START, "Start Firmware", "Start\nFirmware", "Leave the boot loader and start the board's firmware.", I::FirmwareStart,
+         WhenBootLoaderConnected, nullptr, StartFirmware},
+        {ID_BUTTON_FIRMWARE_DOWNLOAD, "Upgrade Firmware...", "Upgrade\nFirmware...", "Write a firmware file to the board.", I::FirmwareUpgrade,
+         WhenBootLoaderInContact, nullptr, InBootLoader(ID_BUTTON_FIRMWARE_DOWNLOAD)},
+        {ID_BUTTON_FIRMWARE_ERASE, "Erase Firmware...", "Erase\nFirmware...", "Erase the board's firmware.", I::FirmwareErase,
+         WhenBootLoaderInContact, nullptr, InBootLoader(ID_BUTTON_FIRMWARE_ERASE)},
+        {ID_BUTTON_FIRMWARE_READ, "Verify Firmware...", "Verify\nFirmware...", "Compare the board's firmware with a file.", I::FirmwareVerify,
+         WhenBootLoaderInContact, nullptr, InBootLoader(ID_BUTTON_FIRMWARE_READ)},
+        {ID_BUTTON_DFU_DEVICE_MAP, "Device Map...", "Device\nMap...", "Show the memories and sectors of the boot loader.", I::DeviceMap,
+         WhenDfu, nullptr, InBootLoader(ID_BUTTON_DFU_DEVICE_MAP)},
+        {ID_BUTTON_SET_SERIAL_NUMBER, "Serial Number...", "Serial\nNumber...", "Write the PCB serial number.", I::SerialNumber,
+         WhenDfu, nullptr, InBootLoader(ID_BUTTON_SET_SERIAL_NUMBER)},
+    };
+    // clang-format on
+    for (const CommandInfo& row : rows)
+        table.Add(row);
 }

@@ -11,6 +11,7 @@
 
 #include "firmware/PcbSerialNumber.h"
 
+class CCommandTable;
 class CDfuProcess;
 class CDlgBackgroundStatus;
 class CDlgSetSerialNumber;
@@ -43,7 +44,6 @@ public:
     CDfuProcess* Dfu() const { return m_dfu; }
     CSerialBootProcess* SerialBoot() const { return m_serialBoot; }
 
-    static bool Handles(int id);
     // Runs a command in the poller's connection `mode`; the caller has checked its enabling.
     void Run(int id, int32_t mode);
     // A WM_FIRMWARE_NOTIFY in connection `mode`.
@@ -72,3 +72,7 @@ private:
     std::optional<int64_t> m_serialReadResult; // the end of a serial number read, once it came
     std::optional<PCB_SERIAL_NUMBER> m_serialWritten; // a write whose read-back is awaited
 };
+
+// The firmware commands of the ribbon: starting and leaving the boot loader, and the operations
+// above in the boot loader of the poller's connection mode.
+void RegisterFirmwareCommands(CCommandTable& table);

@@ -5,11 +5,12 @@
 #include <QTest>
 #include <set>
 
-#include "app/CommandRules.h"
-#include "app/CommandTable.h"
+#include "app/AreaCommands.h"
 #include "links/HardwarePoller.h"
 #include "test/support/GuiTestSupport.h"
 #include "widgets/CommandId.h"
+#include "widgets/CommandRules.h"
+#include "widgets/CommandTable.h"
 
 namespace {
 
@@ -112,13 +113,14 @@ private slots:
     void MatrixHoldsForEveryCommandAndState()
     {
         CCommandTable table;
+        RegisterAreaCommands(table);
         std::set<int> covered;
         const auto states = States();
         for (const Need& need : Matrix())
             for (int id : need.ids) {
                 covered.insert(id);
                 for (const CommandState& s : states)
-                    if (CommandEnabled(id, s) != Expected(need, s))
+                    if (table.Enabled(id, s) != Expected(need, s))
                         QFAIL(qPrintable(QString("command %1 layout %2 test %3 mode %4 identified %5 service %6")
                                              .arg(id).arg(s.layout).arg(s.testState).arg(s.mode).arg(s.identified).arg(s.serviceAccess)));
             }
@@ -126,21 +128,23 @@ private slots:
         for (int id : table.Ids())
             if (!covered.count(id))
                 for (const CommandState& s : states)
-                    QVERIFY2(CommandEnabled(id, s), qPrintable(QString::number(id)));
+                    QVERIFY2(table.Enabled(id, s), qPrintable(QString::number(id)));
     }
 
     void ChecksFollowTheBoardAndThePanes()
     {
+        CCommandTable table;
+        RegisterAreaCommands(table);
         CommandState s;
-        QVERIFY(!CommandChecked(ID_BUTTON_LCD_TEST_SCREEN, s));
+        QVERIFY(!table.Checked(ID_BUTTON_LCD_TEST_SCREEN, s));
         s.mainStatusFlags = 1u << 8;
-        QVERIFY(CommandChecked(ID_BUTTON_LCD_TEST_SCREEN, s));
+        QVERIFY(table.Checked(ID_BUTTON_LCD_TEST_SCREEN, s));
         s.statusPaneVisible = true;
-        QVERIFY(CommandChecked(ID_VIEW_DEVICE_STATUS, s));
-        QVERIFY(!CommandChecked(ID_VIEW_INPUTS_OUTPUTS, s));
+        QVERIFY(table.Checked(ID_VIEW_DEVICE_STATUS, s));
+        QVERIFY(!table.Checked(ID_VIEW_INPUTS_OUTPUTS, s));
         s.applicationLook = ID_VIEW_APPLOOK_DARK;
-        QVERIFY(CommandChecked(ID_VIEW_APPLOOK_DARK, s));
-        QVERIFY(!CommandChecked(ID_VIEW_APPLOOK_VS_2008, s));
+        QVERIFY(table.Checked(ID_VIEW_APPLOOK_DARK, s));
+        QVERIFY(!table.Checked(ID_VIEW_APPLOOK_VS_2008, s));
     }
 
     // The actions carry the rule; a command without its dialog in this version stays disabled
@@ -148,25 +152,26 @@ private slots:
     void ActionsFollowTheRuleAndSayWhenUnavailable()
     {
         CCommandTable table;
+        RegisterAreaCommands(table);
         const auto states = States();
         for (std::size_t i = 0; i < states.size(); i += 97) {
             table.Update(states[i]);
             for (int id : table.Ids()) {
                 const CommandInfo* info = table.Info(id);
                 QCOMPARE(table.Action(id)->data().toInt(), id);
-                QCOMPARE(table.Action(id)->isEnabled(), info->available && CommandEnabled(id, states[i]));
+                QCOMPARE(table.Action(id)->isEnabled(), info->Available() && table.Enabled(id, states[i]));
             }
         }
         int unavailable = 0;
         for (int id : table.Ids())
-            if (!table.Info(id)->available) {
+            if (!table.Info(id)->Available()) {
                 ++unavailable;
                 QVERIFY(table.Action(id)->toolTip().contains(CCommandTable::kNotAvailable));
             } else {
                 QVERIFY(table.Action(id)->toolTip().startsWith("<p style='white-space:pre'><b>"));
             }
         QVERIFY(unavailable > 0);
-        QVERIFY(table.Info(ID_BUTTON_RESET_PASSWORD)->available);
+        QVERIFY(table.Info(ID_BUTTON_RESET_PASSWORD)->Available());
     }
 };
 

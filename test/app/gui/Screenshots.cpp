@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/CommandTable.h"
 #include "app/MainFrame.h"
 #include "app/ModbusViewWiring.h"
 #include "app/QelOlvaneApp.h"
@@ -38,6 +37,7 @@
 #include "panes/gui/DlgDeviceInformation.h"
 #include "test/support/GuiTestSupport.h"
 #include "widgets/CommandId.h"
+#include "widgets/CommandTable.h"
 
 namespace {
 

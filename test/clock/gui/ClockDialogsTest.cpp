@@ -20,7 +20,6 @@
 #include <array>
 #include <cstring>
 
-#include "app/CommandTable.h"
 #include "app/MainFrame.h"
 #include "clock/gui/DlgSetDateTime.h"
 #include "clock/gui/DlgTimeZone.h"
@@ -28,6 +27,7 @@
 #include "protocol/ClockCommands.h"
 #include "test/support/GuiTestSupport.h"
 #include "widgets/CommandId.h"
+#include "widgets/CommandTable.h"
 
 namespace {
 

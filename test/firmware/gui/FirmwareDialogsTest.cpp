@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/CommandTable.h"
 #include "app/MainFrame.h"
 #include "firmware/DfuNotifyText.h"
 #include "firmware/DfuProcess.h"
@@ -26,6 +25,7 @@
 #include "test/firmware/DfuTestFiles.h"
 #include "test/support/GuiTestSupport.h"
 #include "widgets/CommandId.h"
+#include "widgets/CommandTable.h"
 
 using namespace std::chrono_literals;
 using namespace dfutest;

@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/CommandTable.h"
 #include "app/MainFrame.h"
 #include "app/ModbusViewWiring.h"
 #include "base/IniFile.h"
@@ -23,6 +22,7 @@
 #include "sim/modbus/ModbusSlave.h"
 #include "test/support/GuiTestSupport.h"
 #include "widgets/CommandId.h"
+#include "widgets/CommandTable.h"
 
 namespace {
 

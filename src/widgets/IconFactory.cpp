@@ -1,4 +1,4 @@
-#include "app/IconFactory.h"
+#include "widgets/IconFactory.h"
 
 #include <QIcon>
 #include <QIconEngine>
