@@ -168,9 +168,10 @@ void CDevice::OnAcknowledge(uint8_t command)
         break;
     }
     case CMD_SET_TEST_MODE: case CMD_SET_MCU_PINS: case CMD_SET_LEDS: case CMD_SET_OPERATING_MODE:
-    case CMD_MEMORY_TEST: case CMD_CALIBRATE: case CMD_ALARM_ACTION: case CMD_REQUEST_CALIBRATION_DEFAULTS:
+    case CMD_MEMORY_TEST: case CMD_ALARM_ACTION: case CMD_REQUEST_CALIBRATION_DEFAULTS:
         Clear(command);
         break;
+    case CMD_CALIBRATE: AnswerRequest(command); break;
     case CMD_SET_CLOCK: Clear(command); Raise(CMD_READ_CLOCK); break;
     case CMD_SET_RELAYS: Clear(kFlagSystemRelays); Clear(kFlagRelays); break;
     case CMD_WRITE_MAIN_CONFIGURATION: Clear(command); Raise(CMD_READ_MAIN_CONFIGURATION); break;
@@ -178,9 +179,12 @@ void CDevice::OnAcknowledge(uint8_t command)
     case CMD_WRITE_SENSOR_CONFIGURATION: Clear(command); Raise(CMD_READ_SENSOR_CONFIGURATION); break;
     case CMD_WRITE_MAIN_HARDWARE_SETTINGS:
     case CMD_MAIN_TEST:
-        Clear(command);
-        if (command == CMD_WRITE_MAIN_HARDWARE_SETTINGS)
+        if (command == CMD_WRITE_MAIN_HARDWARE_SETTINGS) {
+            Clear(command);
             Raise(CMD_READ_MAIN_HARDWARE_SETTINGS);
+        } else {
+            AnswerRequest(command);
+        }
         Raise(CMD_READ_MAIN_DIAGNOSTICS);
         Raise(CMD_READ_USB_DRIVE_STATUS);
         Raise(CMD_READ_SDCARD_STATUS);
@@ -191,7 +195,7 @@ void CDevice::OnAcknowledge(uint8_t command)
         Raise(CMD_READ_SENSOR_HARDWARE_SETTINGS);
         Raise(CMD_READ_SENSOR_READINGS);
         break;
-    case CMD_SENSOR_TEST: Clear(command); Raise(CMD_READ_SENSOR_READINGS); break;
+    case CMD_SENSOR_TEST: AnswerRequest(command); Raise(CMD_READ_SENSOR_READINGS); break;
     case CMD_WRITE_420_INPUT_CALIBRATION: Clear(command); Raise(CMD_READ_420_INPUT_CALIBRATION); break;
     case CMD_WRITE_420_OUTPUT_CALIBRATION: Clear(command); Raise(CMD_READ_420_OUTPUT_CALIBRATION); break;
     case CMD_SET_LEL_CURRENT: Clear(command); Raise(CMD_READ_SENSOR_HARDWARE_SETTINGS); break;
@@ -440,6 +444,12 @@ uint8_t CDevice::DecodeSensorStatus(std::span<const uint8_t> payload)
 
 void CDevice::Reset()
 {
+    {
+        // Requests for a board that is gone are not sent to the next one.
+        std::lock_guard lock(m_imageMutex);
+        for (auto& q : m_queued)
+            q.clear();
+    }
     for (auto& f : m_flags)
         f.store(0, std::memory_order_release);
     for (auto& s : m_channelSettingsState)
@@ -480,6 +490,39 @@ void CDevice::CopyOutgoing(int slot, const uint8_t* bytes, uint16_t size)
     m_outgoingSize[slot] = size;
 }
 
+bool CDevice::IsQueuedCommand(int slot)
+{
+    return slot == CMD_MAIN_TEST || slot == CMD_SENSOR_TEST || slot == CMD_CALIBRATE;
+}
+
+void CDevice::QueueRequest(int slot, std::span<const uint8_t> record)
+{
+    // Checked and raised under the image lock, which the answer's OnAcknowledge takes too: a
+    // request is either queued behind an unanswered one or becomes the outgoing copy, never lost
+    // between the two.
+    std::lock_guard lock(m_imageMutex);
+    if (Flag(slot)) {
+        m_queued[slot].emplace_back(record.begin(), record.end());
+        return;
+    }
+    std::memcpy(m_outgoing[slot].data(), record.data(), record.size());
+    m_outgoingSize[slot] = static_cast<uint16_t>(record.size());
+    Raise(slot);
+}
+
+void CDevice::AnswerRequest(int slot)
+{
+    std::lock_guard lock(m_imageMutex);
+    if (m_queued[slot].empty()) {
+        Clear(slot);
+        return;
+    }
+    const std::vector<uint8_t>& next = m_queued[slot].front();
+    std::memcpy(m_outgoing[slot].data(), next.data(), next.size());
+    m_outgoingSize[slot] = static_cast<uint16_t>(next.size());
+    m_queued[slot].pop_front();
+}
+
 bool CDevice::Write(uint8_t command, std::span<const uint8_t> record)
 {
     if (command >= kFlagCount || IsReadFlag(command))
@@ -496,6 +539,10 @@ bool CDevice::Write(uint8_t command, std::span<const uint8_t> record)
         const auto expected = CommandPayloadSize(command, DeviceType());
         if (!expected || *expected != record.size() || record.size() > m_outgoing[slot].size())
             return false;
+    }
+    if (IsQueuedCommand(slot)) {
+        QueueRequest(slot, record);
+        return true;
     }
     CopyOutgoing(slot, record.data(), static_cast<uint16_t>(record.size()));
     Raise(slot);

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <span>
 #include <type_traits>
@@ -93,6 +94,8 @@ public:
     void RequestRead(uint8_t command);
     // Copies `record` into the outgoing copy of a write or action command and raises its flag.
     // CMD_SET_RELAYS takes the 9-byte system-relay form or the 4-byte relay-card form.
+    // The request commands (CMD_MAIN_TEST, CMD_SENSOR_TEST, CMD_CALIBRATE) are queued instead while
+    // one of them is still unanswered, so every request goes out, in the order it was written.
     // False when the size does not match the command.
     bool Write(uint8_t command, std::span<const uint8_t> record);
     template <class T>
@@ -147,10 +150,17 @@ private:
     static constexpr int kFlagRelays = 60;
     static constexpr int kFlagCount = 61;
 
+    // Commands whose every request counts ("backlight on" then "set level"; a calibration
+    // started then stopped): a second request must not replace the first before it went out.
+    static bool IsQueuedCommand(int slot);
+
     bool Flag(int slot) const { return m_flags[slot].load(std::memory_order_acquire) != 0; }
     void Raise(int slot) { m_flags[slot].store(1, std::memory_order_release); }
     void Clear(int slot) { m_flags[slot].store(0, std::memory_order_release); }
     void CopyOutgoing(int slot, const uint8_t* bytes, uint16_t size);
+    void QueueRequest(int slot, std::span<const uint8_t> record);
+    // The board answered the request in the outgoing copy: the next queued one takes its place.
+    void AnswerRequest(int slot);
     bool FillCommand(int slot, uint8_t command, OutgoingCommand& out) const;
     // IDLE / WRITTEN / READ_PENDING -> READ_PENDING; a pending user write is never replaced.
     static void MarkChannelRead(std::atomic<int32_t>& state);
@@ -178,6 +188,9 @@ private:
     DeviceImage m_image;
     std::array<std::array<uint8_t, sizeof(CALIBRATION_COMMAND)>, kFlagCount> m_outgoing{};
     std::array<uint16_t, kFlagCount> m_outgoingSize{};
+    // Requests of a queued command written while an earlier one was unanswered; the next goes
+    // into the outgoing copy when the board answers the one before.
+    std::array<std::deque<std::vector<uint8_t>>, kFlagCount> m_queued{};
     std::array<CHANNEL_SETTINGS, kMaxChannels> m_outgoingChannelSettings{};
     std::array<CHANNEL_CALIBRATION, kMaxChannels> m_outgoingChannelCalibration{};
 };

@@ -74,4 +74,45 @@ TEST(DeviceConcurrency, UserWritesSurviveABusyCommunicationThread)
     }
 }
 
+TEST(DeviceConcurrency, EveryTestRequestReachesTheBoardInOrder)
+{
+    CServiceLog log;
+    CDevice device(nullptr, log);
+    device.DecodeResponse(RSP_IDENTITY, Bytes(Identity(DEVICE_TYPE_MAIN)));
+
+    // The requests are numbered in bytes 28..31 (a size field); the board keeps what it got.
+    constexpr uint32_t kRequests = 2000;
+    std::vector<uint32_t> received;
+    std::atomic<bool> done{false};
+    std::thread board([&] {
+        while (!done.load() || device.IsPending(CMD_MAIN_TEST)) {
+            const OutgoingCommand c = device.GetNextCommand();
+            if (c.command != CMD_MAIN_TEST) {
+                std::this_thread::yield();
+                continue;
+            }
+            uint32_t number = 0;
+            std::memcpy(&number, c.payload.data() + 28, sizeof number);
+            received.push_back(number);
+            std::this_thread::yield(); // the user writes while this one is on the wire
+            const uint8_t ack[] = {c.command};
+            device.DecodeResponse(RSP_ACK, ack);
+        }
+    });
+    for (uint32_t n = 1; n <= kRequests; ++n) {
+        MAIN_TEST_COMMAND request{};
+        request.m_bytes[0] = 1;
+        std::memcpy(request.m_bytes + 28, &n, sizeof n);
+        device.Write(CMD_MAIN_TEST, request);
+        if (n % 7 == 0)
+            std::this_thread::yield();
+    }
+    done = true;
+    board.join();
+
+    ASSERT_EQ(received.size(), kRequests);
+    for (uint32_t n = 1; n <= kRequests; ++n)
+        ASSERT_EQ(received[n - 1], n);
+}
+
 } // namespace

@@ -100,6 +100,62 @@ TEST_F(DeviceTest, WritesOvertakeReadsInTheFixedOrder)
     EXPECT_EQ(order, expected);
 }
 
+// A request command keeps every request: a second one written before the board answered the
+// first waits behind it instead of replacing it, and a refusal moves on to the next like an ACK.
+TEST_F(DeviceTest, RequestCommandsSendEveryRequestInOrder)
+{
+    struct Row {
+        uint8_t command;
+        std::size_t size;
+    };
+    for (const Row row : {Row{CMD_MAIN_TEST, sizeof(MAIN_TEST_COMMAND)}, Row{CMD_SENSOR_TEST, sizeof(SENSOR_TEST_COMMAND)},
+                          Row{CMD_CALIBRATE, sizeof(CALIBRATION_COMMAND)}}) {
+        SCOPED_TRACE(static_cast<int>(row.command));
+        m_device.Reset();
+        const auto request = [&](uint8_t code) {
+            std::vector<uint8_t> bytes(row.size, 0);
+            bytes[0] = code;
+            return bytes;
+        };
+        const auto sendNext = [&] {
+            OutgoingCommand c;
+            do // the identity read is answered on the way; reads come after every request
+                c = m_device.GetNextCommand();
+            while (c.command == CMD_READ_IDENTITY &&
+                   m_device.DecodeResponse(RSP_IDENTITY, Bytes(Identity(DEVICE_TYPE_MAIN))));
+            return c;
+        };
+        ASSERT_TRUE(m_device.Write(row.command, std::span<const uint8_t>(request(2))));
+        ASSERT_TRUE(m_device.Write(row.command, std::span<const uint8_t>(request(3)))); // before 2 went out
+
+        OutgoingCommand c = sendNext();
+        ASSERT_EQ(c.command, row.command);
+        EXPECT_EQ(c.payload[0], 2);
+        ASSERT_TRUE(m_device.Write(row.command, std::span<const uint8_t>(request(1)))); // 2 out, unanswered
+        EXPECT_EQ(sendNext().payload[0], 2) << "a repeat before the answer sends the same request";
+        const uint8_t ack[] = {row.command};
+        m_device.DecodeResponse(RSP_ACK, ack);
+        c = sendNext();
+        ASSERT_EQ(c.command, row.command);
+        EXPECT_EQ(c.payload[0], 3);
+        const uint8_t refusal[] = {row.command, 5};
+        m_device.DecodeResponse(RSP_ERROR, refusal);
+        c = sendNext();
+        ASSERT_EQ(c.command, row.command);
+        EXPECT_EQ(c.payload[0], 1);
+        m_device.DecodeResponse(RSP_ACK, ack);
+        EXPECT_FALSE(m_device.IsPending(row.command));
+
+        // A board that is gone takes its unsent requests with it.
+        m_device.Write(row.command, std::span<const uint8_t>(request(7)));
+        m_device.Write(row.command, std::span<const uint8_t>(request(8)));
+        m_device.Reset();
+        EXPECT_FALSE(m_device.IsPending(row.command));
+        m_device.Write(row.command, std::span<const uint8_t>(request(9)));
+        EXPECT_EQ(sendNext().payload[0], 9);
+    }
+}
+
 TEST_F(DeviceTest, PayloadIsTheOutgoingCopyAtItsOwnSize)
 {
     CHANNEL_SETTINGS s{};
