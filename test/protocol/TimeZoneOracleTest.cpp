@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -160,17 +161,27 @@ private:
     int m_failures = 0;
 };
 
-TEST(TimeZoneOracle, EveryZoneAgreesWithGlibcFrom2000To2099)
+// Runs `check` on every zone of the table, with glibc's TZ holding the same rule, and expects
+// no disagreement.
+void ForEveryZone(const std::function<void(const TIMEZONE_INFO&, CZoneOracle&)>& check)
 {
-    std::mt19937_64 random(20000101);
-    const time_t first = 946771200; // 2000-01-02 00:00:00 UTC, clear of the range's first day
-    const time_t last = 4102358400; // 2099-12-31 00:00:00 UTC
     for (int index = 0; index < TIMEZONE_TOTAL; ++index) {
         const TIMEZONE_INFO& info = CDateTime::m_timeZoneInfoTable[index];
         const std::string tz = PosixTz(info);
         SCOPED_TRACE(std::to_string(index) + " " + CDateTime::m_timeZoneStrings[index] + " TZ=" + tz);
         CScopedTz scoped(tz);
         CZoneOracle oracle(index);
+        check(info, oracle);
+        EXPECT_EQ(oracle.Failures(), 0) << "of " << oracle.Checked() << " instants";
+    }
+}
+
+TEST(TimeZoneOracle, EveryZoneAgreesWithGlibcFrom2000To2099)
+{
+    std::mt19937_64 random(20000101);
+    const time_t first = 946771200; // 2000-01-02 00:00:00 UTC, clear of the range's first day
+    const time_t last = 4102358400; // 2099-12-31 00:00:00 UTC
+    ForEveryZone([&](const TIMEZONE_INFO& info, CZoneOracle& oracle) {
         std::uniform_int_distribution<time_t> anywhere(first, last);
         for (int i = 0; i < 2000; ++i)
             oracle.Check(anywhere(random));
@@ -196,9 +207,8 @@ TEST(TimeZoneOracle, EveryZoneAgreesWithGlibcFrom2000To2099)
                 }
             }
         }
-        EXPECT_EQ(oracle.Failures(), 0) << "of " << oracle.Checked() << " instants";
         EXPECT_GE(oracle.Checked(), 2000);
-    }
+    });
 }
 
 // The first and last day of the range, where the wall date of an instant inside the range can
@@ -207,20 +217,14 @@ TEST(TimeZoneOracle, EveryZoneAgreesWithGlibcAtTheEndsOfTheRange)
 {
     const time_t first = 946684800; // 2000-01-01 00:00:00 UTC
     const time_t last = 4102473599; // 2100-01-01 07:59:59 UTC
-    for (int index = 0; index < TIMEZONE_TOTAL; ++index) {
-        const TIMEZONE_INFO& info = CDateTime::m_timeZoneInfoTable[index];
-        const std::string tz = PosixTz(info);
-        SCOPED_TRACE(std::to_string(index) + " " + CDateTime::m_timeZoneStrings[index] + " TZ=" + tz);
-        CScopedTz scoped(tz);
-        CZoneOracle oracle(index);
+    ForEveryZone([&](const TIMEZONE_INFO&, CZoneOracle& oracle) {
         // Every five minutes of the first day and of the last 32 hours, and the ends themselves.
         for (time_t t = first; t < first + 86400; t += 300)
             oracle.Check(t);
         for (time_t t = last - 32 * 3600; t < last; t += 300)
             oracle.Check(t);
         oracle.Check(last);
-        EXPECT_EQ(oracle.Failures(), 0) << "of " << oracle.Checked() << " instants";
-    }
+    });
 }
 
 } // namespace
