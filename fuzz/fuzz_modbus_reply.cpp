@@ -29,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                 __builtin_trap();
             CheckModbusReply(request, part);
             CheckModbusReplyLength(request, part);
+            ModbusTcpHeaderSound(part);
+            IsStaleModbusTcpReply(request, part);
         }
     }
 

@@ -37,6 +37,8 @@ CBoardModel::CBoardModel(BoardKind kind, TimePoint now, bool clockSet, int64_t w
     m_identity.m_bootTime = static_cast<uint64_t>(ClockMs(now));
     m_identity.m_shutdownTime = clockSet ? m_identity.m_bootTime - 3 * 3600 * 1000ULL : 0;
     m_operatingMode = RunningOperatingMode();
+    if (kind == BoardKind::Main)
+        m_initializedAt = now + kMainInitializeTime;
     // The memory test dialog learns the board's test memory from the first result it reads.
     const uint32_t memory[3] = {0, MemoryStart(), MemorySize()};
     std::memcpy(m_memoryTestResult.data(), memory, sizeof memory);
@@ -403,6 +405,14 @@ std::optional<CBoardModel::TimePoint> CBoardModel::Advance(TimePoint now)
         m_restartAt.reset();
         Restart(now, m_pendingResetCauses, m_pendingShutdownMode);
     }
+    if (m_initializedAt && now >= *m_initializedAt) {
+        m_initializedAt.reset();
+        // Unless the PC has asked for another mode meanwhile, the main board's firmware starts
+        // running on its own; a test entered meanwhile returns to running.
+        uint8_t& state = m_testState == 0 ? m_runState : m_runStateBeforeTest;
+        if (state == RUN_STATE_INITIALIZE)
+            state = RUN_STATE_RUNNING;
+    }
     if (m_pendingTestState && now >= m_testStateDue) {
         const uint8_t mode = *m_pendingTestState;
         m_pendingTestState.reset();
@@ -417,8 +427,10 @@ std::optional<CBoardModel::TimePoint> CBoardModel::Advance(TimePoint now)
         m_testState = mode;
     }
     std::optional<TimePoint> next = m_restartAt;
-    if (m_pendingTestState && (!next || m_testStateDue < *next))
-        next = m_testStateDue;
+    for (const std::optional<TimePoint>& due :
+         {m_initializedAt, m_pendingTestState ? std::optional(m_testStateDue) : std::nullopt})
+        if (due && (!next || *due < *next))
+            next = due;
     return next;
 }
 
@@ -432,6 +444,8 @@ void CBoardModel::Restart(TimePoint now, uint8_t resetCauses, uint8_t shutdownMo
     m_silentUntil = std::min(m_silentUntil, now);
     m_runState = RUN_STATE_INITIALIZE;
     m_initializeState = INITIALIZE_STATE_FINISHED;
+    if (m_kind == BoardKind::Main)
+        m_initializedAt = now + kMainInitializeTime;
     m_testState = 0;
     m_pendingTestState.reset();
     m_operatingMode = RunningOperatingMode();

@@ -52,6 +52,9 @@ public:
     static constexpr std::chrono::milliseconds kRebootTime{200};
     static constexpr std::chrono::milliseconds kHangTime{2000};      // until the watchdog bites
     static constexpr std::chrono::milliseconds kPowerDownTime{5000}; // until someone switches it on
+    // The main board initializes for this long after a start or restart and then runs by
+    // itself; a card waits in "Finished Initialize" for the PC's CMD_SET_OPERATING_MODE.
+    static constexpr std::chrono::milliseconds kMainInitializeTime{1000};
     // Readings take a new value this often.
     static constexpr std::chrono::milliseconds kReadingPeriod{1000};
     // 2000-01-01 00:00:00 UTC: where a clock that was never set stands.
@@ -76,8 +79,9 @@ public:
     std::optional<TimePoint> Advance(TimePoint now);
     // False while the board is rebooting, hung or powered down: it answers nothing then.
     bool Responsive(TimePoint now) const { return now >= m_silentUntil; }
-    // Starts the board again: run state 0 with initialize state 6, the restart bit in its
-    // status until the PC reads the identity; records and the clock are kept.
+    // Starts the board again: run state 0 with initialize state 6 (a main board runs again
+    // after kMainInitializeTime), the restart bit in its status until the PC reads the
+    // identity; records and the clock are kept.
     void Restart(TimePoint now, uint8_t resetCauses, uint8_t shutdownMode);
 
     // ---- scripting (tests, olvane-sim options) ----
@@ -210,6 +214,7 @@ private:
     uint8_t m_initializeState = INITIALIZE_STATE_FINISHED;
     uint8_t m_testState = 0;
     uint8_t m_runStateBeforeTest = RUN_STATE_INITIALIZE;
+    std::optional<TimePoint> m_initializedAt; // the main board: when it goes on to running
     std::optional<uint8_t> m_pendingTestState;
     TimePoint m_testStateDue{};
     std::optional<std::chrono::milliseconds> m_testStateDelay{std::chrono::milliseconds(0)};

@@ -9,6 +9,12 @@ int CModbusCommunications::Reopen()
     return Open();
 }
 
+void CModbusCommunications::Abandon()
+{
+    Close();
+    m_status = MODBUS_LINK_READ_FAILED;
+}
+
 ModbusWait CModbusCommunications::WaitReadable(Clock::time_point deadline)
 {
     return WaitFor(POLLIN, deadline);

@@ -34,8 +34,12 @@ public:
     virtual int Write(const uint8_t* data, int length) = 0;
     // Whatever has arrived, up to `length` bytes, without waiting; -1 when the link failed.
     virtual int Read(uint8_t* buffer, int length) = 0;
-    // Drops input that nobody asked for (a late answer to an earlier request).
+    // Drops input that has arrived unasked (the rest of a late answer to an earlier request)
+    // where the link cannot frame it; a TCP link frames every reply and drops nothing here.
     virtual void Purge() = 0;
+    // Closes a link whose input can no longer be told apart (a TCP stream out of step); like
+    // any failed link it is opened again.
+    void Abandon();
     int GetStatus() const { return m_status; }
     virtual bool IsTcp() const = 0;
 

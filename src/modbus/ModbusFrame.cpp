@@ -25,14 +25,15 @@ constexpr std::array<uint16_t, 256> MakeCrcTable()
 constexpr auto kCrcTable = MakeCrcTable();
 
 // Function 3 and 6 requests share one layout: address/unit, function, two big-endian words.
-MODBUS_REQUEST BuildRequest(bool tcp, uint8_t slaveAddress, uint8_t function, uint16_t word1, uint16_t word2)
+MODBUS_REQUEST BuildRequest(bool tcp, uint16_t transactionId, uint8_t slaveAddress, uint8_t function, uint16_t word1,
+                            uint16_t word2)
 {
     MODBUS_REQUEST r;
     r.m_tcp = tcp;
     uint8_t* p = r.m_bytes;
     if (tcp) {
-        *p++ = kModbusTransactionId >> 8;
-        *p++ = kModbusTransactionId & 0xFF;
+        *p++ = static_cast<uint8_t>(transactionId >> 8);
+        *p++ = static_cast<uint8_t>(transactionId & 0xFF);
         *p++ = 0; // protocol identifier
         *p++ = 0;
         *p++ = 0; // length of what follows
@@ -77,6 +78,26 @@ int TcpExceptionStatus(std::span<const uint8_t> reply)
     }
 }
 
+// The bytes the MBAP header says follow it (unit identifier onwards).
+std::size_t MbapLength(std::span<const uint8_t> reply) { return static_cast<std::size_t>(reply[4] << 8 | reply[5]); }
+
+// Transaction identifier, unit and function of a TCP reply, the identifier's two bytes compared
+// one by one as an RTU reply's address and function are.
+int TcpHeaderStatus(const MODBUS_REQUEST& request, std::span<const uint8_t> reply)
+{
+    if (reply[0] != request.m_bytes[0])
+        return MODBUS_BAD_SLAVE_ADDRESS;
+    if (reply.size() > 1 && reply[1] != request.m_bytes[1])
+        return MODBUS_ILLEGAL_FUNCTION;
+    if (reply.size() > kTcpUnit && reply[kTcpUnit] != request.m_bytes[kTcpUnit])
+        return MODBUS_BAD_SLAVE_ADDRESS;
+    if (IsExceptionReply(request, reply))
+        return TcpExceptionStatus(reply);
+    if (reply.size() > kTcpFunction && reply[kTcpFunction] != request.m_bytes[kTcpFunction])
+        return MODBUS_ILLEGAL_FUNCTION;
+    return MODBUS_OK;
+}
+
 } // namespace
 
 const char* ModbusStatusText(int status)
@@ -98,43 +119,59 @@ uint16_t ModbusCrc16(std::span<const uint8_t> bytes)
     return crc;
 }
 
-MODBUS_REQUEST BuildModbusReadRequest(bool tcp, uint8_t slaveAddress, uint16_t firstRegister, uint8_t count)
+MODBUS_REQUEST BuildModbusReadRequest(bool tcp, uint8_t slaveAddress, uint16_t firstRegister, uint8_t count,
+                                      uint16_t transactionId)
 {
-    MODBUS_REQUEST r = BuildRequest(tcp, slaveAddress, MODBUS_READ_HOLDING_REGISTERS, firstRegister, count);
+    MODBUS_REQUEST r =
+        BuildRequest(tcp, transactionId, slaveAddress, MODBUS_READ_HOLDING_REGISTERS, firstRegister, count);
     r.m_expected = (tcp ? kTcpHeader : kRtuHeader + 2) + 2u * count;
     return r;
 }
 
-MODBUS_REQUEST BuildModbusWriteRegisterZero(bool tcp, uint8_t slaveAddress)
+MODBUS_REQUEST BuildModbusWriteRegisterZero(bool tcp, uint8_t slaveAddress, uint16_t transactionId)
 {
-    MODBUS_REQUEST r = BuildRequest(tcp, slaveAddress, MODBUS_WRITE_SINGLE_REGISTER, 0, 1);
+    MODBUS_REQUEST r = BuildRequest(tcp, transactionId, slaveAddress, MODBUS_WRITE_SINGLE_REGISTER, 0, 1);
     r.m_expected = r.m_length;
     return r;
 }
 
+bool ModbusTcpHeaderSound(std::span<const uint8_t> received)
+{
+    if (received.size() < kModbusTcpLengthEnd)
+        return true;
+    // At least the unit and the function follow, and the whole reply fits the response buffer.
+    const std::size_t length = MbapLength(received);
+    return received[2] == 0 && received[3] == 0 && length >= 2 && length <= kModbusMaxResponse - kModbusTcpLengthEnd;
+}
+
 std::size_t ModbusReplyLength(const MODBUS_REQUEST& request, std::span<const uint8_t> received)
 {
+    if (request.m_tcp) {
+        if (received.size() >= kModbusTcpLengthEnd && ModbusTcpHeaderSound(received))
+            return kModbusTcpLengthEnd + MbapLength(received);
+        return request.m_expected;
+    }
     if (IsExceptionReply(request, received))
-        return request.m_tcp ? kTcpExceptionReply : kRtuExceptionReply;
+        return kRtuExceptionReply;
     return request.m_expected;
+}
+
+bool IsStaleModbusTcpReply(const MODBUS_REQUEST& request, std::span<const uint8_t> reply)
+{
+    return request.m_tcp && reply.size() >= 2 && (reply[0] != request.m_bytes[0] || reply[1] != request.m_bytes[1]);
 }
 
 int CheckModbusReply(const MODBUS_REQUEST& request, std::span<const uint8_t> reply)
 {
     if (reply.empty())
         return MODBUS_TIMED_OUT;
-    // Bytes 0 and 1 are compared over both links: over TCP they are the transaction
-    // identifier, which the slave must echo.
-    if (reply[0] != request.m_bytes[0])
-        return MODBUS_BAD_SLAVE_ADDRESS;
-    if (reply.size() > 1 && reply[1] != request.m_bytes[1])
-        return MODBUS_ILLEGAL_FUNCTION;
     if (request.m_tcp) {
-        if (reply.size() > kTcpUnit && reply[kTcpUnit] != request.m_bytes[kTcpUnit])
+        if (const int status = TcpHeaderStatus(request, reply); status != MODBUS_OK)
+            return status;
+    } else {
+        if (reply[0] != request.m_bytes[0])
             return MODBUS_BAD_SLAVE_ADDRESS;
-        if (IsExceptionReply(request, reply))
-            return TcpExceptionStatus(reply);
-        if (reply.size() > kTcpFunction && reply[kTcpFunction] != request.m_bytes[kTcpFunction])
+        if (reply.size() > 1 && reply[1] != request.m_bytes[1])
             return MODBUS_ILLEGAL_FUNCTION;
     }
     if (reply.size() < request.m_expected)
@@ -150,7 +187,11 @@ int CheckModbusReply(const MODBUS_REQUEST& request, std::span<const uint8_t> rep
 
 int CheckModbusReplyLength(const MODBUS_REQUEST& request, std::span<const uint8_t> reply)
 {
-    if (IsExceptionReply(request, reply))
-        return request.m_tcp ? TcpExceptionStatus(reply) : MODBUS_ILLEGAL_FUNCTION;
+    if (request.m_tcp && !reply.empty()) {
+        if (const int status = TcpHeaderStatus(request, reply); status != MODBUS_OK)
+            return status;
+    } else if (IsExceptionReply(request, reply)) {
+        return MODBUS_ILLEGAL_FUNCTION;
+    }
     return reply.size() < request.m_expected ? MODBUS_TIMED_OUT : MODBUS_OK;
 }

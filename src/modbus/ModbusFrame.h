@@ -27,11 +27,15 @@ enum ModbusTransactionStatus : int {
 const char* ModbusStatusText(int status);
 
 inline constexpr std::size_t kModbusMaxRequest = 12;
+// A TCP reply's MBAP header up to and including its length field: once these bytes are in, the
+// length of the whole reply is known.
+inline constexpr std::size_t kModbusTcpLengthEnd = 6;
 inline constexpr std::size_t kModbusMaxResponse = 256;
 // The largest read whose TCP reply (9 + 2n bytes) still fits the response buffer.
 inline constexpr uint8_t kModbusMaxReadCount = 123;
-// Every TCP request carries this transaction identifier.
-inline constexpr uint16_t kModbusTransactionId = 0xF00F;
+// The transaction identifier of a master's first TCP request; each further request takes the
+// next one, so a reply to an earlier request is told from the reply to the current one.
+inline constexpr uint16_t kModbusFirstTransactionId = 0xF00F;
 
 // CRC-16/MODBUS: reflected polynomial 0xA001, initial 0xFFFF.
 uint16_t ModbusCrc16(std::span<const uint8_t> bytes);
@@ -43,17 +47,27 @@ struct MODBUS_REQUEST {
     bool m_tcp = false;
 };
 
-// Read Holding Registers; `count` must be 1 to kModbusMaxReadCount.
-MODBUS_REQUEST BuildModbusReadRequest(bool tcp, uint8_t slaveAddress, uint16_t firstRegister, uint8_t count);
+// Read Holding Registers; `count` must be 1 to kModbusMaxReadCount. `transactionId` is used
+// over TCP only.
+MODBUS_REQUEST BuildModbusReadRequest(bool tcp, uint8_t slaveAddress, uint16_t firstRegister, uint8_t count,
+                                      uint16_t transactionId = kModbusFirstTransactionId);
 // Write Single Register: register 0 := 1, the alarm reset. A normal reply echoes the request.
-MODBUS_REQUEST BuildModbusWriteRegisterZero(bool tcp, uint8_t slaveAddress);
+MODBUS_REQUEST BuildModbusWriteRegisterZero(bool tcp, uint8_t slaveAddress,
+                                            uint16_t transactionId = kModbusFirstTransactionId);
 
-// How many bytes the reply to `request` has, judged from the bytes received so far: the
+// How many bytes the reply to `request` has, judged from the bytes received so far. RTU: the
 // normal length, or the shorter length of an exception reply once its function byte is in.
+// TCP: the length its MBAP header gives, once the header is in and sound.
 std::size_t ModbusReplyLength(const MODBUS_REQUEST& request, std::span<const uint8_t> received);
+// TCP: false once the first six bytes are in and are no MBAP header (protocol identifier not
+// 0, or a length no reply can have): the byte stream is out of step and cannot be framed.
+bool ModbusTcpHeaderSound(std::span<const uint8_t> received);
+// TCP: the reply carries another transaction identifier than `request`, so it answers an
+// earlier request (one that timed out) and must be dropped whole.
+bool IsStaleModbusTcpReply(const MODBUS_REQUEST& request, std::span<const uint8_t> reply);
 
 // The full checks of a read: slave address, function, length and (RTU) CRC, in that order.
 int CheckModbusReply(const MODBUS_REQUEST& request, std::span<const uint8_t> reply);
-// The length check alone, except that an exception reply gives its own status instead of a
-// time-out.
+// The length check, except that an exception reply gives its own status instead of a time-out.
+// Over TCP the transaction identifier, unit and function are checked first, as for every reply.
 int CheckModbusReplyLength(const MODBUS_REQUEST& request, std::span<const uint8_t> reply);

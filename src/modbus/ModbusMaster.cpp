@@ -6,11 +6,14 @@ int CModbusMaster::Transact(const MODBUS_REQUEST& request)
 {
     m_status = MODBUS_OK;
     m_received = 0;
+    m_staleReplies = 0;
     m_response.fill(0);
     if (!m_link || !m_link->IsOpen()) {
         m_status = MODBUS_TIMED_OUT;
         return m_status;
     }
+    if (m_rtuLeftovers && !request.m_tcp)
+        DropRtuLeftovers();
     m_link->Purge();
     // A failed write is not judged here: the wait below ends at once on a dead link and
     // marks it for reopening, or times out.
@@ -18,22 +21,58 @@ int CModbusMaster::Transact(const MODBUS_REQUEST& request)
 
     const auto deadline = CModbusCommunications::Clock::now()
         + (m_link->IsTcp() ? kTcpWait + kTcpReceiveTimeout : kRtuReplyLimit);
-    std::size_t wanted = std::min(request.m_expected, m_response.size());
+    // Never more than one reply is read: over TCP the header first, then as much as it says.
+    auto firstPart = [&] {
+        return request.m_tcp ? kModbusTcpLengthEnd : std::min(request.m_expected, m_response.size());
+    };
+    std::size_t wanted = firstPart();
     while (m_received < wanted) {
         const int n = m_link->Read(m_response.data() + m_received, static_cast<int>(wanted - m_received));
         if (n < 0)
             break;
-        if (n > 0) {
-            m_received += static_cast<std::size_t>(n);
-            wanted = std::min(ModbusReplyLength(request, Response()), m_response.size());
+        if (n == 0) {
+            if (m_link->WaitReadable(deadline) != ModbusWait::Ready)
+                break;
             continue;
         }
-        if (m_link->WaitReadable(deadline) != ModbusWait::Ready)
+        m_received += static_cast<std::size_t>(n);
+        if (request.m_tcp && !ModbusTcpHeaderSound(Response())) {
+            // Not a Modbus TCP header: nothing that follows can be framed any more.
+            m_link->Abandon();
             break;
+        }
+        wanted = std::min(ModbusReplyLength(request, Response()), m_response.size());
+        if (m_received == wanted && IsStaleModbusTcpReply(request, Response())) {
+            // The reply to a request that timed out: dropped whole; ours may still come.
+            ++m_staleReplies;
+            m_received = 0;
+            wanted = firstPart();
+        }
     }
+    m_rtuLeftovers = !request.m_tcp && m_received < wanted;
     if (m_received < request.m_expected)
         m_status = MODBUS_TIMED_OUT;
     return m_status;
+}
+
+void CModbusMaster::DropRtuLeftovers()
+{
+    // Whatever arrives is dropped until the line has been quiet for a whole reply time: a late
+    // reply is never taken for the next request's. A line that never falls quiet is given up
+    // on after a bound.
+    const auto giveUp = CModbusCommunications::Clock::now() + kRtuLeftoverLimit;
+    uint8_t scrap[kModbusMaxResponse];
+    for (;;) {
+        const auto quietUntil = std::min(CModbusCommunications::Clock::now() + kRtuLeftoverQuiet, giveUp);
+        if (m_link->WaitReadable(quietUntil) != ModbusWait::Ready)
+            break;
+        int n;
+        while ((n = m_link->Read(scrap, sizeof scrap)) > 0) {
+        }
+        if (n < 0 || CModbusCommunications::Clock::now() >= giveUp)
+            break;
+    }
+    m_rtuLeftovers = false;
 }
 
 int CModbusMaster::Read(uint16_t firstRegister, uint8_t count, bool checked)
@@ -44,7 +83,8 @@ int CModbusMaster::Read(uint16_t firstRegister, uint8_t count, bool checked)
         m_status = MODBUS_BAD_DATA_REQUEST;
         return m_status;
     }
-    m_request = BuildModbusReadRequest(m_link && m_link->IsTcp(), m_slaveAddress, firstRegister, count);
+    m_request = BuildModbusReadRequest(m_link && m_link->IsTcp(), m_slaveAddress, firstRegister, count,
+                                       NextTransactionId());
     Transact(m_request);
     if (m_received > 0)
         m_status = checked ? CheckModbusReply(m_request, Response()) : CheckModbusReplyLength(m_request, Response());
@@ -60,7 +100,7 @@ int CModbusMaster::ReadUnchecked(uint16_t firstRegister, uint8_t count) { return
 int CModbusMaster::WriteRegisterZero()
 {
     m_registerCount = 0;
-    m_request = BuildModbusWriteRegisterZero(m_link && m_link->IsTcp(), m_slaveAddress);
+    m_request = BuildModbusWriteRegisterZero(m_link && m_link->IsTcp(), m_slaveAddress, NextTransactionId());
     Transact(m_request);
     if (m_received > 0)
         m_status = CheckModbusReplyLength(m_request, Response());

@@ -18,8 +18,16 @@ public:
     static constexpr std::chrono::milliseconds kRtuReplyLimit{200};
     static constexpr std::chrono::milliseconds kTcpWait{10};
     static constexpr std::chrono::milliseconds kTcpReceiveTimeout{500};
+    // RTU, after a reply that did not come in whole: the line must have been quiet this long
+    // before the next request goes out, and the wait for that ends after kRtuLeftoverLimit.
+    static constexpr std::chrono::milliseconds kRtuLeftoverQuiet = kRtuReplyLimit;
+    static constexpr std::chrono::milliseconds kRtuLeftoverLimit{1000};
 
-    void SetLink(CModbusCommunications* link) { m_link = link; }
+    void SetLink(CModbusCommunications* link)
+    {
+        m_link = link;
+        m_rtuLeftovers = false;
+    }
     CModbusCommunications* Link() const { return m_link; }
     void SetSlaveAddress(uint8_t address) { m_slaveAddress = address; }
     uint8_t SlaveAddress() const { return m_slaveAddress; }
@@ -33,6 +41,8 @@ public:
     int WriteRegisterZero();
 
     int Status() const { return m_status; }
+    // TCP: replies to earlier requests that the last transaction received and dropped.
+    int StaleReplies() const { return m_staleReplies; }
     std::span<const uint8_t> Response() const { return {m_response.data(), m_received}; }
     // Register `index` of the last successful read, counted from its first register.
     uint16_t Register(int index) const;
@@ -46,6 +56,9 @@ public:
 
 private:
     int Read(uint16_t firstRegister, uint8_t count, bool checked);
+    // The next request's transaction identifier (TCP).
+    uint16_t NextTransactionId() { return m_transactionId++; }
+    void DropRtuLeftovers();
 
     CModbusCommunications* m_link = nullptr;
     uint8_t m_slaveAddress = 1;
@@ -54,6 +67,10 @@ private:
     std::array<uint8_t, kModbusMaxResponse> m_response{};
     std::size_t m_received = 0;
     int m_status = MODBUS_OK;
+    int m_staleReplies = 0;
+    uint16_t m_transactionId = kModbusFirstTransactionId;
+    // RTU: the last reply did not come in whole, so the rest of it may still be on the line.
+    bool m_rtuLeftovers = false;
     MODBUS_SYSTEM_STATUS m_system;
     std::array<MODBUS_CHANNEL, kModbusChannels> m_channels;
 };

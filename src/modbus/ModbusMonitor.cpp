@@ -85,6 +85,8 @@ ModbusTick CModbusMonitor::Tick()
     } else {
         if (m_group == 0) {
             const int status = m_master.ReadChecked(kModbusSystemRegister, 1);
+            // A reply to an earlier request, dropped over TCP, is an error of its own.
+            m_state.m_errors += m_master.StaleReplies();
             if (status == MODBUS_OK) {
                 m_master.DecodeSystemStatus();
                 m_state.m_system = MakeModbusSystemRow(m_master.SystemStatus());
@@ -95,6 +97,7 @@ ModbusTick CModbusMonitor::Tick()
         const int status = m_master.ReadUnchecked(
             static_cast<uint16_t>(kModbusFirstChannelRegister + kModbusChannelRegisters * m_group),
             kModbusChannelsPerRead * kModbusChannelRegisters);
+        m_state.m_errors += m_master.StaleReplies();
         if (status == MODBUS_OK) {
             m_master.DecodeChannels(m_group);
             for (int c = m_group; c < m_group + kModbusChannelsPerRead; ++c)

@@ -91,7 +91,7 @@ int CModbusTCP::Read(uint8_t* buffer, int length)
 
 void CModbusTCP::Purge()
 {
-    uint8_t scrap[256];
-    while (m_fd >= 0 && ::recv(m_fd, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
-    }
+    // Nothing is dropped blindly: a reply may have arrived in part, and dropping that part would
+    // leave the rest to be read as the start of the next reply. The master frames every reply by
+    // its header and drops an earlier request's reply whole by its transaction identifier.
 }

@@ -107,12 +107,16 @@ int64_t CTimeZone::WallToUtc(int64_t wall, bool* daylight) const
     std::lock_guard lock(m_mutex);
     const TIMEZONE_INFO& info = m_rule.m_info;
     const int64_t shift = int64_t{info.m_daylightBias} * 60000;
+    const int64_t standard = wall - int64_t{info.m_bias} * 60000;
     bool inDaylight = false;
-    if (InRange(wall)) {
+    // What must lie in the convertible range is the instant, not the wall time: near the ends of
+    // the range the wall date can be 1999-12-31 or 2100-01-01 while one of its two readings is
+    // inside, and then the rule in force decides between them.
+    if (InRange(standard) || InRange(standard + shift)) {
         const DAYLIGHT_WINDOW w = WindowLocked(YearOfMs(wall));
         inDaylight = w.m_valid && Inside(wall, w.m_start, w.m_end - shift);
     }
     if (daylight)
         *daylight = inDaylight;
-    return (inDaylight ? wall + shift : wall) - int64_t{info.m_bias} * 60000;
+    return inDaylight ? standard + shift : standard;
 }

@@ -103,6 +103,36 @@ TEST(DateTime, ConvertibleRangeEnds)
     EXPECT_TRUE(Shows(t, {1999, 12, 31, 16, 0, 0}));
     ASSERT_TRUE(CDateTime(Utc({2000, 1, 1, 0, 0, 0}) + 999).ToLocal(t));
     EXPECT_EQ(t.m_milliseconds, 999);
+
+    // Where daylight saving spans the new year, the last instants are wall times of 2100-01-01
+    // and the first ones wall times of 1999-12-31, in daylight time both ways.
+    struct Row {
+        int zone;
+        Fields utc;
+        Fields local;
+        Fields outside; // one second further out
+    };
+    const Row ends[] = {
+        // +12 NewZealand and +12 Fiji, 13 hours ahead in summer
+        {63, {2100, 1, 1, 7, 59, 59}, {2100, 1, 1, 20, 59, 59}, {2100, 1, 1, 21, 0, 0}},
+        {61, {2100, 1, 1, 7, 59, 59}, {2100, 1, 1, 20, 59, 59}, {2100, 1, 1, 21, 0, 0}},
+        // -6 Easter Is and -4 Pacific SA, 5 and 3 hours behind in summer
+        {13, {2000, 1, 1, 0, 0, 0}, {1999, 12, 31, 19, 0, 0}, {1999, 12, 31, 18, 59, 59}},
+        {19, {2000, 1, 1, 0, 0, 0}, {1999, 12, 31, 21, 0, 0}, {1999, 12, 31, 20, 59, 59}},
+    };
+    for (const Row& r : ends) {
+        SCOPED_TRACE(r.zone);
+        CTimeZone zone;
+        zone.Select(r.zone);
+        ASSERT_TRUE(CDateTime(Utc(r.utc)).ToLocal(t, zone));
+        EXPECT_TRUE(Shows(t, r.local));
+        EXPECT_TRUE(t.m_daylight);
+        const auto fromLocal = [&](const Fields& f) {
+            return CDateTime::FromLocal(f.year, f.month, f.day, f.hour, f.minute, f.second, zone);
+        };
+        EXPECT_EQ(fromLocal(r.local).m_time, Utc(r.utc));
+        EXPECT_FALSE(fromLocal(r.outside).ToLocal(t)) << "outside the range, as its UTC time is";
+    }
 }
 
 TEST(DateTime, FromLocalCarriesOutOfRangeFields)

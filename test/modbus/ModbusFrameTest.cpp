@@ -45,6 +45,13 @@ TEST(ModbusFrame, RequestsAreByteExact)
     const MODBUS_REQUEST tcpWrite = BuildModbusWriteRegisterZero(true, 7);
     EXPECT_EQ(Sent(tcpWrite), (Bytes{0xF0, 0x0F, 0x00, 0x00, 0x00, 0x06, 0x07, 0x06, 0x00, 0x00, 0x00, 0x01}));
     EXPECT_EQ(tcpWrite.m_expected, 12u);
+
+    // Later requests carry later transaction identifiers; RTU has none.
+    EXPECT_EQ(Sent(BuildModbusReadRequest(true, 1, 0, 1, 0x1234)),
+              (Bytes{0x12, 0x34, 0x00, 0x00, 0x00, 0x06, 0x01, 0x03, 0x00, 0x00, 0x00, 0x01}));
+    EXPECT_EQ(Sent(BuildModbusWriteRegisterZero(true, 1, 0xFFFF)),
+              (Bytes{0xFF, 0xFF, 0x00, 0x00, 0x00, 0x06, 0x01, 0x06, 0x00, 0x00, 0x00, 0x01}));
+    EXPECT_EQ(Sent(BuildModbusReadRequest(false, 1, 0, 1, 0x1234)), Sent(rtuRead));
 }
 
 TEST(ModbusFrame, CrcMatchesTheStandardCheckValue)
@@ -96,10 +103,12 @@ TEST(ModbusFrame, TcpReplyChecksAndExceptionTexts)
     struct Row { const char* what; Bytes reply; int checked; int unchecked; };
     const Row rows[] = {
         {"good", good, MODBUS_OK, MODBUS_OK},
-        {"transaction id high byte", with(0, 0xF1), MODBUS_BAD_SLAVE_ADDRESS, MODBUS_OK},
-        {"transaction id low byte", with(1, 0x10), MODBUS_ILLEGAL_FUNCTION, MODBUS_OK},
-        {"other unit", with(6, 2), MODBUS_BAD_SLAVE_ADDRESS, MODBUS_OK},
-        {"other function", with(7, 4), MODBUS_ILLEGAL_FUNCTION, MODBUS_OK},
+        // Every TCP reply must carry the request's transaction identifier, unit and function,
+        // whether its contents are checked or not.
+        {"transaction id high byte", with(0, 0xF1), MODBUS_BAD_SLAVE_ADDRESS, MODBUS_BAD_SLAVE_ADDRESS},
+        {"transaction id low byte", with(1, 0x10), MODBUS_ILLEGAL_FUNCTION, MODBUS_ILLEGAL_FUNCTION},
+        {"other unit", with(6, 2), MODBUS_BAD_SLAVE_ADDRESS, MODBUS_BAD_SLAVE_ADDRESS},
+        {"other function", with(7, 4), MODBUS_ILLEGAL_FUNCTION, MODBUS_ILLEGAL_FUNCTION},
         {"exception 1", exception(1), MODBUS_ILLEGAL_FUNCTION, MODBUS_ILLEGAL_FUNCTION},
         {"exception 2", exception(2), MODBUS_BAD_REGISTER_ADDRESS, MODBUS_BAD_REGISTER_ADDRESS},
         {"exception 3", exception(3), MODBUS_BAD_DATA_REQUEST, MODBUS_BAD_DATA_REQUEST},
@@ -113,15 +122,41 @@ TEST(ModbusFrame, TcpReplyChecksAndExceptionTexts)
     }
 }
 
-TEST(ModbusFrame, ReplyLengthEndsEarlyForAnException)
+TEST(ModbusFrame, ReplyLengthEndsEarlyForAnExceptionAndFollowsTheTcpHeader)
 {
     const MODBUS_REQUEST rtu = BuildModbusReadRequest(false, 1, 1, 80);
     EXPECT_EQ(ModbusReplyLength(rtu, Bytes{}), 165u);
     EXPECT_EQ(ModbusReplyLength(rtu, Bytes{0x01, 0x03}), 165u);
     EXPECT_EQ(ModbusReplyLength(rtu, Bytes{0x01, 0x83}), 5u);
+
+    // Over TCP the header's length field frames the reply, whoever it comes from, so a reply is
+    // never read into the next one.
     const MODBUS_REQUEST tcp = BuildModbusReadRequest(true, 1, 1, 80);
-    EXPECT_EQ(ModbusReplyLength(tcp, Bytes{0xF0, 0x0F, 0, 0, 0, 3, 1}), 169u);
-    EXPECT_EQ(ModbusReplyLength(tcp, Bytes{0xF0, 0x0F, 0, 0, 0, 3, 1, 0x83}), 9u);
+    struct Row { const char* what; Bytes received; std::size_t length; bool sound; };
+    const Row rows[] = {
+        {"nothing yet", {}, 169, true},
+        {"no length yet", {0xF0, 0x0F, 0, 0, 0}, 169, true},
+        {"a whole read", {0xF0, 0x0F, 0, 0, 0, 163}, 169, true},
+        {"an exception", {0xF0, 0x0F, 0, 0, 0, 3, 1, 0x83}, 9, true},
+        {"an earlier request's short read", {0xF0, 0x0E, 0, 0, 0, 5, 1, 3, 2}, 11, true},
+        {"the longest that fits", {0xF0, 0x0F, 0, 0, 0, 250}, 256, true},
+        {"longer than any reply", {0xF0, 0x0F, 0, 0, 0, 251}, 169, false},
+        {"too short to carry a function", {0xF0, 0x0F, 0, 0, 0, 1}, 169, false},
+        {"another protocol", {0xF0, 0x0F, 0, 1, 0, 163}, 169, false},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(ModbusReplyLength(tcp, r.received), r.length) << r.what;
+        EXPECT_EQ(ModbusTcpHeaderSound(r.received), r.sound) << r.what;
+    }
+}
+
+TEST(ModbusFrame, StaleTcpReplyIsToldByItsTransactionId)
+{
+    const MODBUS_REQUEST tcp = BuildModbusReadRequest(true, 1, 0, 1, 0x1234);
+    EXPECT_FALSE(IsStaleModbusTcpReply(tcp, Bytes{0x12, 0x34, 0, 0, 0, 5, 1, 3, 2, 0, 0}));
+    EXPECT_TRUE(IsStaleModbusTcpReply(tcp, Bytes{0x12, 0x33, 0, 0, 0, 5, 1, 3, 2, 0, 0}));
+    EXPECT_TRUE(IsStaleModbusTcpReply(tcp, Bytes{0x11, 0x34, 0, 0, 0, 5, 1, 3, 2, 0, 0}));
+    EXPECT_FALSE(IsStaleModbusTcpReply(BuildModbusReadRequest(false, 1, 0, 1), RtuReply(7, 1, 0)));
 }
 
 TEST(ModbusFrame, StatusTextsAndOutOfTableValues)

@@ -1,14 +1,17 @@
 // Every zone of the firmware's table against glibc: the same rule written as a POSIX TZ string
-// must give the same local time for every instant, around every transition from 2000 to 2099.
+// must give the same local time for every instant, around every transition from 2000 to 2099 and
+// on the first and last day of the convertible range.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
 
 #include "protocol/DateTime.h"
+#include "protocol/Records.h"
 #include "protocol/TimeZone.h"
 
 namespace {
@@ -114,6 +117,8 @@ public:
         std::tm g;
         localtime_r(&instant, &g);
         for (int64_t ms : {int64_t{instant} * 1000, int64_t{instant} * 1000 + 999}) {
+            if (!BoardTimeInRange(static_cast<BOARD_TIME>(ms)))
+                continue; // the range ends at 07:59:59.000 of its last day
             DATE_TIME t;
             if (!CDateTime(ms).ToLocal(t, m_zone) || !SameWall(t, g) || t.m_milliseconds != ms % 1000)
                 Fail("ToLocal of " + std::to_string(ms) + " gives " + std::to_string(t.m_year) + "-" +
@@ -122,18 +127,19 @@ public:
                      (t.m_daylight ? " daylight" : "") + ", glibc " + Describe(g));
         }
         // The wall time itself and the half hours either side of it, which reach into the
-        // skipped and repeated hours.
+        // skipped and repeated hours. Near the ends of the range the wall date may lie outside
+        // 2000 to 2099 while its instant is inside: what counts is the instant. A wall time
+        // whose instant is outside must come out outside too, so it is refused.
         for (int shift : {0, -1800, 1800}) {
             time_t naive = timegm(&g) + shift;
             std::tm wall;
             gmtime_r(&naive, &wall);
-            if (wall.tm_year + 1900 < 2000 || wall.tm_year + 1900 > 2099)
-                continue;
             const time_t expected = GlibcInstant(wall, m_info.m_daylightStart.m_month != 0);
             const int64_t got = CDateTime::FromLocal(wall.tm_year + 1900, wall.tm_mon + 1, wall.tm_mday, wall.tm_hour,
                                                      wall.tm_min, wall.tm_sec, m_zone)
                                     .m_time;
-            if (got != int64_t{expected} * 1000)
+            const bool inside = BoardTimeInRange(static_cast<BOARD_TIME>(int64_t{expected} * 1000));
+            if (inside ? got != int64_t{expected} * 1000 : BoardTimeInRange(static_cast<BOARD_TIME>(got)))
                 Fail("FromLocal of " + Describe(wall) + " gives " + std::to_string(got / 1000) + ", glibc " +
                      std::to_string(expected));
         }
@@ -155,17 +161,27 @@ private:
     int m_failures = 0;
 };
 
-TEST(TimeZoneOracle, EveryZoneAgreesWithGlibcFrom2000To2099)
+// Runs `check` on every zone of the table, with glibc's TZ holding the same rule, and expects
+// no disagreement.
+void ForEveryZone(const std::function<void(const TIMEZONE_INFO&, CZoneOracle&)>& check)
 {
-    std::mt19937_64 random(20000101);
-    const time_t first = 946771200; // 2000-01-02 00:00:00 UTC, clear of the range's first day
-    const time_t last = 4102358400; // 2099-12-31 00:00:00 UTC
     for (int index = 0; index < TIMEZONE_TOTAL; ++index) {
         const TIMEZONE_INFO& info = CDateTime::m_timeZoneInfoTable[index];
         const std::string tz = PosixTz(info);
         SCOPED_TRACE(std::to_string(index) + " " + CDateTime::m_timeZoneStrings[index] + " TZ=" + tz);
         CScopedTz scoped(tz);
         CZoneOracle oracle(index);
+        check(info, oracle);
+        EXPECT_EQ(oracle.Failures(), 0) << "of " << oracle.Checked() << " instants";
+    }
+}
+
+TEST(TimeZoneOracle, EveryZoneAgreesWithGlibcFrom2000To2099)
+{
+    std::mt19937_64 random(20000101);
+    const time_t first = 946771200; // 2000-01-02 00:00:00 UTC, clear of the range's first day
+    const time_t last = 4102358400; // 2099-12-31 00:00:00 UTC
+    ForEveryZone([&](const TIMEZONE_INFO& info, CZoneOracle& oracle) {
         std::uniform_int_distribution<time_t> anywhere(first, last);
         for (int i = 0; i < 2000; ++i)
             oracle.Check(anywhere(random));
@@ -191,9 +207,24 @@ TEST(TimeZoneOracle, EveryZoneAgreesWithGlibcFrom2000To2099)
                 }
             }
         }
-        EXPECT_EQ(oracle.Failures(), 0) << "of " << oracle.Checked() << " instants";
         EXPECT_GE(oracle.Checked(), 2000);
-    }
+    });
+}
+
+// The first and last day of the range, where the wall date of an instant inside the range can
+// be 1999-12-31 or 2100-01-01 and a daylight period that spans the new year is in force.
+TEST(TimeZoneOracle, EveryZoneAgreesWithGlibcAtTheEndsOfTheRange)
+{
+    const time_t first = 946684800; // 2000-01-01 00:00:00 UTC
+    const time_t last = 4102473599; // 2100-01-01 07:59:59 UTC
+    ForEveryZone([&](const TIMEZONE_INFO&, CZoneOracle& oracle) {
+        // Every five minutes of the first day and of the last 32 hours, and the ends themselves.
+        for (time_t t = first; t < first + 86400; t += 300)
+            oracle.Check(t);
+        for (time_t t = last - 32 * 3600; t < last; t += 300)
+            oracle.Check(t);
+        oracle.Check(last);
+    });
 }
 
 } // namespace

@@ -116,16 +116,61 @@ TEST(BoardBehaviour, RunStateIsInitializeFinishedUntilTheRunningModeThenFollowsT
     }
 }
 
+// The PC sends the running mode only to cards: the main board goes on to running by itself once
+// it has initialized, after a start and after every restart, unless the PC asked for a mode first.
+TEST(BoardBehaviour, MainBoardRunsByItselfAfterInitializingWhileCardsWaitForTheMode)
+{
+    struct Row {
+        BoardKind kind;
+        std::optional<OPERATING_MODE> modeWhileInitializing;
+        uint8_t runState; // once the main board's initialize time has passed
+    };
+    const Row rows[] = {
+        {BoardKind::Main, std::nullopt, RUN_STATE_RUNNING},
+        {BoardKind::Main, SetupOperatingMode(false), RUN_STATE_SETUP},
+        {BoardKind::Relay, std::nullopt, RUN_STATE_INITIALIZE},
+        {BoardKind::Sensor, std::nullopt, RUN_STATE_INITIALIZE},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(static_cast<int>(r.kind));
+        const auto t0 = CBoardModel::Clock::now();
+        CBoardModel m(r.kind, t0, true, k2024Ms);
+        auto header = [&](CBoardModel::TimePoint now) { return RecordFrom<STATUS_HEADER>(m.StatusRecord(now)); };
+        m.Advance(t0);
+        EXPECT_EQ(header(t0).m_runState, RUN_STATE_INITIALIZE);
+        EXPECT_EQ(header(t0).m_initializeState, INITIALIZE_STATE_FINISHED);
+        if (r.modeWhileInitializing)
+            EXPECT_EQ(m.Handle(CMD_SET_OPERATING_MODE, RecordBytes(*r.modeWhileInitializing), t0).type, RSP_ACK);
+        const auto almost = t0 + CBoardModel::kMainInitializeTime - 1ms;
+        m.Advance(almost);
+        EXPECT_EQ(header(almost).m_runState, r.modeWhileInitializing ? r.runState : RUN_STATE_INITIALIZE);
+        const auto done = t0 + CBoardModel::kMainInitializeTime;
+        m.Advance(done);
+        EXPECT_EQ(header(done).m_runState, r.runState);
+
+        // A restart initializes again.
+        const auto later = done + 5s;
+        m.Restart(later, RESET_CAUSE_SOFTWARE, SHUTDOWN_REBOOT);
+        m.Advance(later);
+        EXPECT_EQ(header(later).m_runState, RUN_STATE_INITIALIZE);
+        m.Advance(later + CBoardModel::kMainInitializeTime);
+        EXPECT_EQ(header(later + CBoardModel::kMainInitializeTime).m_runState,
+                  r.kind == BoardKind::Main ? RUN_STATE_RUNNING : RUN_STATE_INITIALIZE);
+    }
+}
+
 TEST(BoardBehaviour, MainBoardRunStateInItsPushedStatus)
 {
     auto board = StartBoard(BoardKind::Main);
     CHidClient pc(board->CreateHidTransport());
     ASSERT_TRUE(pc.Open());
     EXPECT_EQ(RecordFrom<MAIN_STATUS>(pc.NextStatus()).m_header.m_runState, RUN_STATE_INITIALIZE);
+    // Nothing sent: the pushes turn to running on their own.
+    EXPECT_TRUE(WaitUntil([&] { return RecordFrom<MAIN_STATUS>(pc.NextStatus()).m_header.m_runState == RUN_STATE_RUNNING; }, 3000));
     uint8_t type = 0;
-    pc.Exchange(CMD_SET_OPERATING_MODE, RecordBytes(RunningOperatingMode()), type);
+    pc.Exchange(CMD_SET_OPERATING_MODE, RecordBytes(LowPowerOperatingMode()), type);
     EXPECT_EQ(type, RSP_ACK);
-    EXPECT_EQ(RecordFrom<MAIN_STATUS>(pc.NextStatus()).m_header.m_runState, RUN_STATE_RUNNING);
+    EXPECT_TRUE(WaitUntil([&] { return RecordFrom<MAIN_STATUS>(pc.NextStatus()).m_header.m_runState == RUN_STATE_LOW_POWER; }));
 }
 
 TEST(BoardBehaviour, TestStateFollowsTheRequestAfterItsDelayOrNever)

@@ -13,6 +13,7 @@
 #include "test/support/GuiTestSupport.h"
 #include "widgets/CommandId.h"
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 
 namespace {
@@ -184,6 +185,28 @@ private slots:
                 }
             QVERIFY(!groups.isEmpty());
         }
+        QVERIFY(frame.close());
+    }
+
+    // olvane --simulate connects to the simulated main board of its own accord, and the board
+    // runs once it has initialized: no tab change or other action of the user, and no operating
+    // mode from the PC, which sends the running mode only to cards.
+    void SimulatedMainBoardShowsRunningWithoutUserAction()
+    {
+        TestFolders folders;
+        CQelOlvaneApp app(folders.Options(true));
+        QVERIFY(app.InitInstance());
+        CMainFrame& frame = *app.MainFrame();
+        CHardwarePoller& poller = *app.Poller();
+        QVERIFY(WaitFor([&] {
+            return frame.Layout() == DEVICE_TYPE_MAIN && poller.Device().Identified() &&
+                   frame.ConnectionImage() == CONNECTION_COMMUNICATING;
+        }));
+        QCOMPARE(QString::fromStdString(poller.ActivePort()), QString("Simulated main board"));
+        auto* state = frame.Panes(DEVICE_TYPE_MAIN)[0]->findChild<QLineEdit*>("stateText");
+        QVERIFY(state);
+        QVERIFY2(WaitFor([&] { return state->text() == "Running"; }, 5000), qPrintable(state->text()));
+        QCOMPARE(CountReceived(*app.Simulator()->Board(BoardKind::Main), CMD_SET_OPERATING_MODE), 0);
         QVERIFY(frame.close());
     }
 
