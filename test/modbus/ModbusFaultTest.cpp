@@ -131,7 +131,7 @@ TEST_P(ModbusSimFaults, LateRepliesNeverShowInAnotherRequestsRows)
     config.m_serial = m_serial.Settings();
     m_link->Close();
     CModbusMonitor monitor;
-    ASSERT_EQ(monitor.Open(config), "");
+    ASSERT_FALSE(monitor.Open(config));
     for (int tick = 0; tick < 8; ++tick)
         ASSERT_EQ(monitor.Tick(), ModbusTick::Ok) << monitor.State().m_status;
     const auto own = monitor.State().m_channels;
