@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "firmware/DfuNotifyText.h"
 #include "firmware/DfuProcess.h"
 #include "firmware/DfuSocketTransport.h"
+#include "firmware/FirmwareNotice.h"
 #include "sim/dfu/SimDfuDevice.h"
 #include "sim/dfu/SimDfuServer.h"
 #include "test/firmware/DfuTestFiles.h"
@@ -106,13 +106,13 @@ bool ProcessUpgrade(IDfuTransport& transport, const std::string& path, const std
 {
     CNotificationQueue queue;
     CDfuProcess process(queue, transport);
-    process.SetDevicePath(path);
+    process.SetTarget("DFU", path);
     process.Start();
-    while (process.Status() == 0)
+    while (process.State() == LINK_CLOSED)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::string error;
-    if (process.Status() != 3 || !process.LoadFile(file, "bench", error) || !process.BuildEraseList()) {
-        std::fprintf(stderr, "cannot start: %s %s\n", process.StatusText().c_str(), error.c_str());
+    if (process.State() != LINK_COMMUNICATING || !process.LoadFile(file, "bench", error) || !process.BuildEraseList()) {
+        std::fprintf(stderr, "cannot start: %s %s\n", process.FailureText().c_str(), error.c_str());
         return false;
     }
     eraseList = process.EraseList();
@@ -124,9 +124,10 @@ bool ProcessUpgrade(IDfuTransport& transport, const std::string& path, const std
         if (n->wParam < DFU_NOTIFY_ERASE_ENDED)
             continue;
         seconds = Seconds(Clock::now() - start);
-        if (n->text != "Upgrade finished")
-            std::fprintf(stderr, "%s\n", n->text.c_str());
-        return n->text == "Upgrade finished";
+        const FirmwareNotice end = ReadDfuNotify(*n);
+        if (!end.Finished())
+            std::fprintf(stderr, "%s\n", end.text.c_str());
+        return end.Finished();
     }
     return false;
 }

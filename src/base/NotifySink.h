@@ -16,7 +16,9 @@ struct Notification {
     uint32_t message = 0;
     int64_t wParam = 0;
     int64_t lParam = 0;
-    std::string text; // WM_LOG_MESSAGE: the display line (a copy; the sender keeps nothing)
+    // A copy; the sender keeps nothing. WM_LOG_MESSAGE: the display line. WM_FIRMWARE_NOTIFY: the
+    // file title of a start code, the failure detail of an end code.
+    std::string text;
 };
 
 class INotifySink {

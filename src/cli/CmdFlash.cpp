@@ -80,7 +80,7 @@ bool FlashInterrupted() { return s_interrupted != 0; }
 void RegisterFlashBackend(FlashBackend backend) { Backends().push_back(std::move(backend)); }
 
 FlashOutcome FollowFirmwareOperation(CNotificationQueue& queue, CFlashProgress& progress,
-                                     const std::function<void()>& cancel, const FirmwareNotifyReading& reading)
+                                     const std::function<void()>& cancel, FirmwareNotifyReader read)
 {
     bool canceled = false;
     for (;;) {
@@ -89,15 +89,14 @@ FlashOutcome FollowFirmwareOperation(CNotificationQueue& queue, CFlashProgress& 
             canceled = true;
         }
         const auto n = queue.Take(std::chrono::milliseconds(100));
-        if (!n || n->message != WM_FIRMWARE_NOTIFY)
+        if (!n)
             continue;
-        if (reading.isStart(n->wParam)) {
-            progress.Begin(reading.progressText(*n), n->lParam + 1);
-        } else if (reading.isProgress(n->wParam)) {
-            progress.Step(reading.progressText(*n));
-        } else if (reading.isEnd(n->wParam)) {
-            const int code = n->lParam == reading.finished ? CLI_OK : CLI_FAILED;
-            return {code, reading.endMessage(*n), {}};
+        const FirmwareNotice notice = read(*n);
+        switch (notice.kind) {
+        case FirmwareNotice::Kind::Start: progress.Begin(notice.text, notice.steps + 1); break;
+        case FirmwareNotice::Kind::Progress: progress.Step(notice.text); break;
+        case FirmwareNotice::Kind::End: return {notice.Finished() ? CLI_OK : CLI_FAILED, notice.text, {}};
+        case FirmwareNotice::Kind::Other: break;
         }
     }
 }

@@ -6,7 +6,6 @@
 
 #include "cli/CliCommand.h"
 #include "cli/FlashBackend.h"
-#include "firmware/SerialBootNotifyText.h"
 #include "firmware/SerialBootProcess.h"
 #include "protocol/Records.h"
 
@@ -28,8 +27,7 @@ const char* CardName(uint32_t cardType)
 
 bool Failed(int32_t state)
 {
-    return state == CSerialBootProcess::LINK_FAILED || state == CSerialBootProcess::LINK_ERROR_BEFORE_CONTACT ||
-           state == CSerialBootProcess::LINK_ERROR_AFTER_CONTACT;
+    return state == LINK_FAILED || state == LINK_ERROR_BEFORE_CONTACT || state == LINK_ERROR_AFTER_CONTACT;
 }
 
 FlashOutcome RunCardFlash(const FlashRequest& request, CFlashProgress& progress)
@@ -69,17 +67,7 @@ FlashOutcome RunCardFlash(const FlashRequest& request, CFlashProgress& progress)
     if (!started)
         return {CLI_FAILED, {}, error};
 
-    return FollowFirmwareOperation(queue, progress, [&] { boot.Cancel(); },
-                                   {.isStart = IsSerialBootStart,
-                                    .isProgress = IsSerialBootProgress,
-                                    .isEnd = IsSerialBootEnd,
-                                    .progressText =
-                                        [](const Notification& n) { return SerialBootProgressText(n.wParam, n.lParam); },
-                                    .endMessage =
-                                        [](const Notification& n) {
-                                            return SerialBootEndMessage(n.wParam, n.lParam, n.text);
-                                        },
-                                    .finished = SERIAL_BOOT_END_FINISHED});
+    return FollowFirmwareOperation(queue, progress, [&] { boot.Cancel(); }, ReadSerialBootNotify);
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 
 #include "cli/CliCommand.h"
 #include "cli/FlashBackend.h"
-#include "firmware/DfuNotifyText.h"
 #include "firmware/DfuProcess.h"
 #include "firmware/DfuSocketTransport.h"
 #include "firmware/LibusbDfuTransport.h"
@@ -18,7 +17,6 @@
 namespace {
 
 constexpr auto kPollPeriod = std::chrono::milliseconds(10);
-constexpr uint32_t kLinkCommunicating = 3;
 
 bool ServesDfu(const FlashRequest& r)
 {
@@ -67,12 +65,12 @@ FlashOutcome RunDfuFlash(const FlashRequest& request, CFlashProgress& progress)
         return {CLI_USAGE, {}, error};
     CNotificationQueue queue;
     CDfuProcess process(queue, *transport);
-    process.SetDevicePath(path);
+    process.SetTarget(request.device, path);
     process.Start();
-    while (process.Status() != kLinkCommunicating) {
-        if (process.Status() != 0) {
+    while (process.State() != LINK_COMMUNICATING) {
+        if (process.State() != LINK_CLOSED) {
             const std::string why = transport->LastError();
-            return {CLI_FAILED, {}, process.StatusText() + (why.empty() ? "" : " (" + why + ")")};
+            return {CLI_FAILED, {}, process.FailureText() + (why.empty() ? "" : " (" + why + ")")};
         }
         if (FlashInterrupted())
             return {CLI_FAILED, {}, "interrupted"};
@@ -102,15 +100,7 @@ FlashOutcome RunDfuFlash(const FlashRequest& request, CFlashProgress& progress)
     if (!started)
         return {CLI_FAILED, {}, "the DFU process did not start the operation"};
 
-    FlashOutcome outcome = FollowFirmwareOperation(
-        queue, progress, [&] { process.Cancel(); },
-        {.isStart = [](int64_t code) { return code >= DFU_NOTIFY_ERASE_STARTED && code <= DFU_NOTIFY_VERIFY_STARTED; },
-         .isProgress =
-             [](int64_t code) { return code >= DFU_NOTIFY_ERASING_MCU && code <= DFU_NOTIFY_VERIFYING_BLOCK; },
-         .isEnd = [](int64_t code) { return code >= DFU_NOTIFY_ERASE_ENDED && code <= DFU_NOTIFY_VERIFY_ENDED; },
-         .progressText = [](const Notification& n) { return DfuProgressText(n.wParam, n.lParam); },
-         .endMessage = [](const Notification& n) { return n.text; },
-         .finished = DFU_END_FINISHED});
+    FlashOutcome outcome = FollowFirmwareOperation(queue, progress, [&] { process.Cancel(); }, ReadDfuNotify);
     process.Stop();
     // A failed request ends the operation without a detail of its own; the device's own
     // reason is what a technician needs to see next to it.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/NotifySink.h"
+#include "firmware/FirmwareNotice.h"
 
 enum class FlashOperation { Upgrade, Verify, Erase };
 
@@ -56,18 +57,13 @@ struct FlashOutcome {
 // True once the user has asked to stop (Ctrl-C): a backend cancels its operation.
 bool FlashInterrupted();
 
-// How one firmware process's WM_FIRMWARE_NOTIFY codes read: which start a phase, step it or
-// end the operation, and the texts for them.
-struct FirmwareNotifyReading {
-    std::function<bool(int64_t code)> isStart, isProgress, isEnd;
-    std::function<std::string(const Notification&)> progressText, endMessage;
-    int64_t finished = 0; // the end lParam of an operation that succeeded
-};
+// Reads one firmware process's notifications: ReadDfuNotify or ReadSerialBootNotify.
+using FirmwareNotifyReader = FirmwareNotice (*)(const Notification&);
 
 // Shows the progress of the operation a firmware process has started, from its notifications
-// in `queue`, until its end code. Ctrl-C calls `cancel` once.
+// in `queue`, until its end. Ctrl-C calls `cancel` once.
 FlashOutcome FollowFirmwareOperation(CNotificationQueue& queue, CFlashProgress& progress,
-                                     const std::function<void()>& cancel, const FirmwareNotifyReading& reading);
+                                     const std::function<void()>& cancel, FirmwareNotifyReader read);
 
 struct FlashBackend {
     std::string name;

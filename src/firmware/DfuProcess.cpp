@@ -6,15 +6,7 @@
 #include <cstring>
 #include <poll.h>
 
-#include "firmware/DfuNotifyText.h"
-
 namespace {
-
-// Link states shared with the other connections.
-constexpr uint32_t kLinkClosed = 0;
-constexpr uint32_t kLinkCommunicating = 3;
-constexpr uint32_t kLinkFailed = 4;
-constexpr uint32_t kLinkErrorAfterContact = 6;
 
 constexpr const char* kTimeoutText = "Time-out waiting for the device.";
 constexpr const char* kClosedText = "DFU connection closed.";
@@ -40,6 +32,11 @@ CDfuProcess::CDfuProcess(INotifySink& notify, IDfuTransport& transport, DfuTimin
 {
 }
 
+CDfuProcess::CDfuProcess(INotifySink& notify, std::unique_ptr<IDfuTransport> transport, DfuTiming timing)
+    : m_notify(notify), m_timing(timing), m_ownedTransport(std::move(transport)), m_device(*m_ownedTransport)
+{
+}
+
 CDfuProcess::~CDfuProcess()
 {
     // The worker uses every member: it must have ended before any of them goes.
@@ -48,42 +45,33 @@ CDfuProcess::~CDfuProcess()
 
 // ---- the poller's side ----
 
-void CDfuProcess::SetDevicePath(std::string path)
+void CDfuProcess::SetTarget(const std::string&, const std::string& node)
 {
-    m_devicePath = std::move(path);
+    m_devicePath = node;
 }
 
-bool CDfuProcess::Start()
+void CDfuProcess::Start()
 {
-    return m_thread.Start([this] { ThreadProc(); });
+    m_thread.Start([this] { ThreadProc(); });
 }
 
 void CDfuProcess::Stop()
 {
     // A transfer to a hung device must not hold up the poller: the worker is left to end by
     // itself, and the link thread never starts a second one while it runs.
-    if (m_thread.Stop(kStopWaitMs))
-        return;
-    {
-        std::lock_guard lock(m_statusMutex);
-        m_statusText = "WAIT_TIMEOUT";
-    }
-    m_status.store(kLinkFailed);
+    if (!m_thread.Stop(kStopWaitMs))
+        m_link.Fail("WAIT_TIMEOUT", LINK_FAILED);
 }
 
-std::string CDfuProcess::StatusText() const
+void CDfuProcess::Restart()
 {
-    std::lock_guard lock(m_statusMutex);
-    return m_statusText;
+    Stop();
+    Start();
 }
 
 void CDfuProcess::SetError(const std::string& text, int error)
 {
-    {
-        std::lock_guard lock(m_statusMutex);
-        m_statusText = text + ": " + std::strerror(error);
-    }
-    m_status.store(kLinkErrorAfterContact);
+    m_link.Fail(text + ": " + std::strerror(error), LINK_ERROR_AFTER_CONTACT);
 }
 
 uint16_t CDfuProcess::TransferSize() const
@@ -204,8 +192,8 @@ void CDfuProcess::ThreadProc()
         } else if (fds[1].revents & POLLIN) {
             m_wakeEvent.Clear();
             if (!ticking && m_step.load() != 0) {
-                m_failureDetail = StatusText();
-                End(DFU_END_FAILED);
+                m_failureDetail = FailureText();
+                End(FIRMWARE_END_FAILED);
             }
         } else if (fds[2].revents & POLLIN) {
             m_timer.Clear();
@@ -217,13 +205,13 @@ void CDfuProcess::ThreadProc()
         m_workerRunning = false;
         if (m_step.load() != 0) {
             m_failureDetail = kClosedText;
-            End(DFU_END_FAILED);
+            End(FIRMWARE_END_FAILED);
         }
     }
     m_timer.Cancel();
     m_wakeEvent.Clear();
     m_device.Close();
-    m_status.store(kLinkClosed);
+    m_link.SetState(LINK_CLOSED);
 }
 
 bool CDfuProcess::Opening()
@@ -251,25 +239,16 @@ bool CDfuProcess::Opening()
     }
     m_verifyBuffer.assign(m_device.TransferSize(), 0);
     if (!opened) {
-        {
-            std::lock_guard lock(m_statusMutex);
-            m_statusText = "Failed to open DFU device.";
-        }
-        m_status.store(kLinkErrorAfterContact);
+        m_link.Fail("Failed to open DFU device.", LINK_ERROR_AFTER_CONTACT);
         return true;
     }
-    m_status.store(kLinkCommunicating);
+    m_link.SetState(LINK_COMMUNICATING);
     return true;
 }
 
 void CDfuProcess::Post(int64_t code, int64_t lParam, std::string text)
 {
     m_notify.Post(Notification{WM_FIRMWARE_NOTIFY, code, lParam, std::move(text)});
-}
-
-void CDfuProcess::Progress(int64_t code, int64_t lParam)
-{
-    Post(code, lParam, DfuProgressText(code, lParam));
 }
 
 void CDfuProcess::End(int64_t result)
@@ -292,11 +271,11 @@ void CDfuProcess::End(int64_t result)
         code = DFU_NOTIFY_READ_SERIAL_ENDED;
         break;
     }
-    std::string message = DfuEndMessage(code, result, m_failureDetail);
+    std::string detail = result == FIRMWARE_END_FAILED ? m_failureDetail : std::string();
     m_step.store(0);
     m_operation.store(DFU_OPERATION_NONE);
     m_busy.store(false, std::memory_order_release);
-    Post(code, result, std::move(message));
+    Post(code, result, std::move(detail));
 }
 
 bool CDfuProcess::Failed(std::string detail)
@@ -310,7 +289,7 @@ bool CDfuProcess::CancelCheck()
 {
     if (!m_cancel.load())
         return false;
-    End(DFU_END_CANCELED);
+    End(FIRMWARE_END_CANCELED);
     return true;
 }
 
@@ -459,7 +438,7 @@ void CDfuProcess::Step()
         StepSerialWrite();
         break;
     case 12:
-        End(DFU_END_FINISHED);
+        End(FIRMWARE_END_FINISHED);
         break;
     default:
         break;
@@ -471,21 +450,21 @@ void CDfuProcess::StepStart()
     // A dfuERROR left from an earlier operation was reported then; this operation starts clean.
     DFU_STATUS status;
     if (!GetStatus(status))
-        return End(DFU_END_FAILED);
+        return End(FIRMWARE_END_FAILED);
     if (status.m_state == DFU_STATE_ERROR)
         Request(false, DFU_CLRSTATUS, 0, {});
 
     switch (m_operation.load()) {
     case DFU_OPERATION_ERASE:
-        Progress(DFU_NOTIFY_ERASE_STARTED, 60);
+        Post(DFU_NOTIFY_ERASE_STARTED, 60);
         m_step.store(2);
         break;
     case DFU_OPERATION_UPGRADE:
-        Progress(DFU_NOTIFY_UPGRADE_STARTED, m_totalSteps);
+        Post(DFU_NOTIFY_UPGRADE_STARTED, m_totalSteps, m_fileTitle);
         m_step.store(3);
         break;
     case DFU_OPERATION_VERIFY:
-        Progress(DFU_NOTIFY_VERIFY_STARTED, m_totalSteps);
+        Post(DFU_NOTIFY_VERIFY_STARTED, m_totalSteps, m_fileTitle);
         m_step.store(6);
         break;
     default:
@@ -496,28 +475,28 @@ void CDfuProcess::StepStart()
 
 void CDfuProcess::StepMassErase()
 {
-    Progress(DFU_NOTIFY_ERASING_MCU, 0);
+    Post(DFU_NOTIFY_ERASING_MCU, 0);
     const uint32_t tick = m_eraseTicks++;
     const auto now = Clock::now();
     if (tick == 0) {
         m_currentAddress = 0;
         uint8_t command[1] = {DFUSE_CMD_ERASE};
         if (!ReturnToIdle() || !Request(false, DFU_DNLOAD, kDfuseCommandBlock, command))
-            return End(DFU_END_FAILED);
+            return End(FIRMWARE_END_FAILED);
         m_eraseStarted = now;
         DFU_STATUS status;
         for (int attempt = 0;; ++attempt) {
             if (!GetStatus(status))
-                return End(DFU_END_FAILED);
+                return End(FIRMWARE_END_FAILED);
             if (status.m_state == DFU_STATE_ERROR) {
                 DeviceError(status);
-                return End(DFU_END_FAILED);
+                return End(FIRMWARE_END_FAILED);
             }
             if (status.m_state == DFU_STATE_DNBUSY)
                 break;
             if (attempt >= m_timing.idleAttempts) {
                 Failed(kTimeoutText);
-                return End(DFU_END_FAILED);
+                return End(FIRMWARE_END_FAILED);
             }
         }
         // Counted from when the answer arrived, never from before the device began its count.
@@ -527,19 +506,19 @@ void CDfuProcess::StepMassErase()
     if (tick <= m_timing.eraseSleepTicks) {
         if (!Pause(m_timing.eraseTickSleep)) {
             Failed(kClosedText);
-            End(DFU_END_FAILED);
+            End(FIRMWARE_END_FAILED);
         }
         return;
     }
     if (now - m_eraseStarted > m_timing.massEraseLimit) {
         Failed(kTimeoutText);
-        return End(DFU_END_FAILED);
+        return End(FIRMWARE_END_FAILED);
     }
     if (now < m_erasePollAt)
         return; // the device asked not to be polled before then
     DFU_STATUS status;
     if (!GetStatus(status))
-        return End(DFU_END_FAILED);
+        return End(FIRMWARE_END_FAILED);
     switch (status.m_state) {
     case DFU_STATE_IDLE:
     case DFU_STATE_DNLOAD_IDLE:
@@ -547,7 +526,7 @@ void CDfuProcess::StepMassErase()
         break;
     case DFU_STATE_ERROR:
         DeviceError(status);
-        End(DFU_END_FAILED);
+        End(FIRMWARE_END_FAILED);
         break;
     default:
         m_erasePollAt = Clock::now() + std::chrono::milliseconds(status.m_pollTimeout);
@@ -562,10 +541,10 @@ void CDfuProcess::StepSectorErase()
     if (m_eraseIndex < m_eraseList.size()) {
         const uint32_t address = m_eraseList[m_eraseIndex++];
         m_currentAddress = address;
-        Progress(DFU_NOTIFY_ERASING_SECTOR, address);
+        Post(DFU_NOTIFY_ERASING_SECTOR, address);
         auto command = DfuseCommand(DFUSE_CMD_ERASE, address);
         if (!ReturnToIdle() || !Request(false, DFU_DNLOAD, kDfuseCommandBlock, command) || !ReturnToIdle())
-            return End(DFU_END_FAILED);
+            return End(FIRMWARE_END_FAILED);
     }
     if (m_eraseIndex >= m_eraseList.size())
         m_step.store(5);
@@ -575,12 +554,12 @@ bool CDfuProcess::BeginBlock(int64_t code, uint32_t address)
 {
     m_currentAddress = address;
     if (!SetAddressPointer(address)) {
-        End(DFU_END_FAILED);
+        End(FIRMWARE_END_FAILED);
         return false;
     }
     if (CancelCheck())
         return false;
-    Progress(code, address);
+    Post(code, address);
     return true;
 }
 
@@ -594,10 +573,10 @@ void CDfuProcess::StepWrite()
         std::vector<uint8_t> block(element.m_data.begin() + (address - element.m_address),
                                    element.m_data.begin() + (address - element.m_address) + length);
         if (!Request(false, DFU_DNLOAD, kDfuseFirstDataBlock, block))
-            return End(DFU_END_FAILED);
+            return End(FIRMWARE_END_FAILED);
         DFU_STATUS status;
         if (!ExpectState(DFU_STATE_DNBUSY, status) || !ReturnToIdle(&status))
-            return End(DFU_END_FAILED);
+            return End(FIRMWARE_END_FAILED);
         ++m_blockIndex;
     }
     if (!CurrentBlock(address, length)) {
@@ -614,18 +593,18 @@ void CDfuProcess::StepVerify()
         if (!BeginBlock(DFU_NOTIFY_VERIFYING_BLOCK, address))
             return;
         if (!ReturnToIdle())
-            return End(DFU_END_FAILED);
+            return End(FIRMWARE_END_FAILED);
         std::span<uint8_t> buffer(m_verifyBuffer.data(), length);
         if (length > m_verifyBuffer.size() || !Request(true, DFU_UPLOAD, kDfuseFirstDataBlock, buffer))
-            return End(DFU_END_FAILED);
+            return End(FIRMWARE_END_FAILED);
         DFU_STATUS status;
         if (!ExpectState(DFU_STATE_UPLOAD_IDLE, status))
-            return End(DFU_END_FAILED);
+            return End(FIRMWARE_END_FAILED);
         const FIRMWARE_ELEMENT& element = m_firmware.m_elements[m_elementIndex];
         if (!std::equal(buffer.begin(), buffer.end(),
                         element.m_data.begin() + (address - element.m_address))) {
             Failed(Hex8(address));
-            return End(DFU_END_FAILED);
+            return End(FIRMWARE_END_FAILED);
         }
         ++m_blockIndex;
     }
@@ -634,7 +613,7 @@ void CDfuProcess::StepVerify()
         m_blockIndex = 0;
         if (!Pause(m_timing.verifyEndSleep)) {
             Failed(kClosedText);
-            return End(DFU_END_FAILED);
+            return End(FIRMWARE_END_FAILED);
         }
         m_step.store(12);
     }
@@ -649,10 +628,10 @@ void CDfuProcess::StepSerialRead()
     std::span<uint8_t> record(reinterpret_cast<uint8_t*>(&m_serialRead), length);
     if (!SetAddressPointer(kPcbSerialNumberAddress) || !ReturnToIdle() ||
         !Request(true, DFU_UPLOAD, kDfuseFirstDataBlock, record))
-        return End(DFU_END_FAILED);
+        return End(FIRMWARE_END_FAILED);
     DFU_STATUS status;
     if (!ExpectState(DFU_STATE_UPLOAD_IDLE, status))
-        return End(DFU_END_FAILED);
+        return End(FIRMWARE_END_FAILED);
     m_serialBlank = SerialNumberBlank(m_serialRead);
     if (m_operation.load() == DFU_OPERATION_READ_SERIAL)
         m_step.store(12);
@@ -660,7 +639,7 @@ void CDfuProcess::StepSerialRead()
         m_step.store(10);
     else {
         Failed("Serial number already exists.");
-        End(DFU_END_FAILED);
+        End(FIRMWARE_END_FAILED);
     }
 }
 
@@ -675,6 +654,6 @@ void CDfuProcess::StepSerialWrite()
     if (!SetAddressPointer(kPcbSerialNumberAddress) ||
         !Request(false, DFU_DNLOAD, kDfuseFirstDataBlock, record) || !ExpectState(DFU_STATE_DNBUSY, status) ||
         !ReturnToIdle(&status))
-        return End(DFU_END_FAILED);
+        return End(FIRMWARE_END_FAILED);
     m_step.store(12);
 }

@@ -3,12 +3,15 @@
 // the whole flash, upgrade, verify, read or write the PCB serial number), run as a step machine
 // on a worker thread with a 20 ms tick and reported as WM_FIRMWARE_NOTIFY.
 //
+// It is the hardware poller's connection in its DFU mode.
+//
 // Threads: the poller starts and stops the worker; the UI thread loads files, builds the erase
 // list, fills the serial record and starts or cancels operations. The UI side changes the
 // shared operation data only while no operation runs (each call refuses otherwise), and the
 // worker reads it only while one runs.
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -23,6 +26,8 @@
 #include "firmware/FirmwareLoad.h"
 #include "firmware/PcbSerialNumber.h"
 #include "firmware/STDevice.h"
+#include "links/Connection.h"
+#include "links/LinkStatus.h"
 
 enum DfuOperation : uint32_t {
     DFU_OPERATION_NONE = 0,
@@ -47,26 +52,34 @@ struct DfuTiming {
     int idleAttempts = 8;
 };
 
-class CDfuProcess {
+class CDfuProcess final : public IConnection {
 public:
+    static constexpr int kStopWaitMs = 1000;
+
+    // Every device path is opened through `transport`, which must outlive the process.
     CDfuProcess(INotifySink& notify, IDfuTransport& transport, DfuTiming timing = {});
-    virtual ~CDfuProcess();
+    // The same through a transport the process owns.
+    CDfuProcess(INotifySink& notify, std::unique_ptr<IDfuTransport> transport, DfuTiming timing = {});
+    ~CDfuProcess() override;
     CDfuProcess(const CDfuProcess&) = delete;
     CDfuProcess& operator=(const CDfuProcess&) = delete;
 
-    // ---- the poller ----
-    void SetDevicePath(std::string path);
-    // Starts the worker thread; false when it already runs.
-    bool Start();
+    // ---- the poller (IConnection) ----
+    // `node` is the device path the transport opens.
+    void SetTarget(const std::string& name, const std::string& node) override;
+    // Starts the worker, which opens the device. A worker left over from a stop that timed out is
+    // never doubled: a new one starts only once the old one has ended.
+    void Start() override;
     // Stops the worker and waits up to kStopWaitMs for it; an operation still running ends as
-    // failed. A worker that does not end in time leaves the status failed with "WAIT_TIMEOUT".
-    void Stop();
-    static constexpr int kStopWaitMs = 1000;
-    uint32_t Status() const
-    {
-        return m_status.load();
-    } // LINK_CLOSED, LINK_COMMUNICATING, LINK_FAILED, LINK_ERROR_AFTER_CONTACT
-    std::string StatusText() const;
+    // failed. A worker that does not end in time leaves the state LINK_FAILED with "WAIT_TIMEOUT".
+    void Stop() override;
+    // The DFU process has no lighter recovery than a fresh worker, which opens the device again.
+    void Reset() override { Restart(); }
+    void Restart() override;
+    // LINK_CLOSED, LINK_COMMUNICATING, LINK_FAILED (a stop that timed out) or
+    // LINK_ERROR_AFTER_CONTACT (the device or the tick failed).
+    int32_t State() const override { return m_link.State(); }
+    std::string FailureText() const override { return m_link.FailureText(); }
 
     // ---- the UI thread ----
     // The main-board load of a DfuSe file; false with the text to show.
@@ -108,8 +121,8 @@ private:
     void StepSerialRead();
     void StepSerialWrite();
 
-    void Post(int64_t code, int64_t lParam, std::string text);
-    void Progress(int64_t code, int64_t lParam);
+    // A start code carries the file title, an end code the failure detail.
+    void Post(int64_t code, int64_t lParam, std::string text = {});
     void End(int64_t result);
     bool Failed(std::string detail = {});
     bool CancelCheck();
@@ -133,10 +146,8 @@ private:
 
     INotifySink& m_notify;
     const DfuTiming m_timing;
-
-    mutable std::mutex m_statusMutex;
-    std::string m_statusText;
-    std::atomic<uint32_t> m_status{0};
+    std::unique_ptr<IDfuTransport> m_ownedTransport; // when the process owns its transport
+    CLinkStatus m_link;
 
     std::string m_filePath, m_fileTitle;
     std::string m_devicePath;

@@ -3,15 +3,16 @@
 // (115200 baud, 8E1). It synchronises with the boot loader and identifies it, keeps it awake
 // with a harmless command, and on request erases the whole flash, upgrades (erase the pages the
 // image covers, write, verify) or verifies the flash against a DfuSe file loaded for the card.
-// Progress goes to the main frame as WM_FIRMWARE_NOTIFY codes (firmware/SerialBootNotifyText.h);
-// every operation that starts ends with exactly one end code: finished, canceled or failed.
+// Progress goes to the main frame as WM_FIRMWARE_NOTIFY codes (base/NotifyCodes.h, read by
+// firmware/FirmwareNotice.h); every operation that starts ends with exactly one end code:
+// finished, canceled or failed.
 //
 // Threads: the worker owns the port. It waits in one poll() on its stop, resynchronise and
 // request eventfds, a 20 ms timerfd and the port (stop before resynchronise before the port
 // before the tick before a request). The tick paces synchronisation and the idle keep-alive;
 // inside an operation each exchange starts as soon as the previous one has completed, so an
-// upgrade runs at the speed of the line. The poller calls SetTarget, Start, Stop, Reset,
-// Restart and reads State/FailureText (the names of its connection interface); the UI thread
+// upgrade runs at the speed of the line. The process is the hardware poller's connection in its
+// serial boot-loader mode: the poller drives it through IConnection; the UI thread
 // (or olvane-cli) identifies the card through Identity(), starts operations and cancels them.
 //
 //   CSerialBootProcess boot(&sink);
@@ -30,6 +31,8 @@
 #include "base/NotifySink.h"
 #include "base/TickTimer.h"
 #include "firmware/FirmwareElement.h"
+#include "links/Connection.h"
+#include "links/LinkStatus.h"
 #include "links/SerialPort.h"
 
 // What the identification found.
@@ -46,19 +49,8 @@ struct SERIAL_BOOT_IDENTITY {
     uint32_t m_pageSize = 0;
 };
 
-class CSerialBootProcess {
+class CSerialBootProcess final : public IConnection {
 public:
-    // The connection states every link shares (0 to 6).
-    enum LinkState : int32_t {
-        LINK_CLOSED = 0,
-        LINK_OPENING = 1,
-        LINK_OPEN = 2,
-        LINK_COMMUNICATING = 3,
-        LINK_FAILED = 4,
-        LINK_ERROR_BEFORE_CONTACT = 5,
-        LINK_ERROR_AFTER_CONTACT = 6,
-    };
-
     static constexpr int kTickMs = 20;
     static constexpr int kSettleMs = 100;   // before and after every purge of the port
     static constexpr int kStopWaitMs = 3000; // how long Stop waits for the worker
@@ -74,26 +66,26 @@ public:
     static constexpr int kSyncRetries = 2;
 
     explicit CSerialBootProcess(INotifySink* notifyWnd);
-    ~CSerialBootProcess(); // stops the worker
+    ~CSerialBootProcess() override; // stops the worker
     CSerialBootProcess(const CSerialBootProcess&) = delete;
     CSerialBootProcess& operator=(const CSerialBootProcess&) = delete;
 
     // ---- the poller ----
     // The entry to serve: the name shown in the device list and the device node discovery
     // mapped it to. An empty node is refused: state LINK_FAILED, "%s is not a COM port".
-    void SetTarget(const std::string& name, const std::string& node);
+    void SetTarget(const std::string& name, const std::string& node) override;
     // Starts the worker. A worker left over from a stop that timed out is never doubled: a new
     // one starts only once the old one has ended.
-    void Start();
+    void Start() override;
     // Ends the worker, waiting for it at most 3000 ms; on a time-out the state
     // becomes LINK_FAILED with "Bootloader WAIT_TIMEOUT". An operation in hand ends canceled.
-    void Stop();
+    void Stop() override;
     // Resynchronise after a protocol error (LINK_ERROR_BEFORE_CONTACT / _AFTER_CONTACT).
-    void Reset();
+    void Reset() override;
     // A fresh worker after a system failure (LINK_FAILED).
-    void Restart();
-    int32_t State() const { return m_status.load(std::memory_order_acquire); }
-    std::string FailureText() const;
+    void Restart() override;
+    int32_t State() const override { return m_link.State(); }
+    std::string FailureText() const override { return m_link.FailureText(); }
 
     // ---- the main frame, the progress dialog, olvane-cli ----
     // True from a good Get ID until the next resynchronisation.
@@ -166,7 +158,6 @@ private:
     void DropRequest();
     void SetError(const std::string& text, int error);
     void SetProtocolError(const std::string& text);
-    void Report(int32_t state, const std::string& text);
     void Fail(int32_t state, const std::string& text);
     void Post(int64_t code, int64_t lParam, std::string text = {});
     void StoreIdentity(const SERIAL_BOOT_IDENTITY& identity);
@@ -184,14 +175,13 @@ private:
     std::string m_portName;
     std::string m_devicePath;
 
-    std::atomic<int32_t> m_status{LINK_CLOSED};
+    CLinkStatus m_link;
     std::atomic<bool> m_identified{false};
     std::atomic<uint32_t> m_cardType{0};
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_cancel{false};
 
-    mutable std::mutex m_mutex; // the texts, the identity, the file title and the request
-    std::string m_statusText;
+    mutable std::mutex m_mutex; // the failure detail, the identity, the file title and the request
     std::string m_failureDetail;
     std::string m_fileTitle;
     SERIAL_BOOT_IDENTITY m_identity;

@@ -5,8 +5,8 @@
 #include <thread>
 #include <cstring>
 
-#include "firmware/DfuNotifyText.h"
 #include "firmware/DfuProcess.h"
+#include "firmware/FirmwareNotice.h"
 #include "sim/dfu/SimDfuDevice.h"
 #include "test/firmware/DfuTestFiles.h"
 
@@ -30,6 +30,8 @@ struct Outcome {
     std::vector<Notification> notes;
 
     const Notification& Last() const { return notes.back(); }
+    // What the user is told at the end.
+    std::string Message() const { return ReadDfuNotify(Last()).text; }
     std::vector<int64_t> Params(int64_t code) const
     {
         std::vector<int64_t> out;
@@ -67,11 +69,11 @@ class DfuProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        process.SetDevicePath(CSimDfuDevice::kPath);
-        ASSERT_TRUE(process.Start());
-        for (int i = 0; i < 5000 && process.Status() == 0; ++i)
+        process.SetTarget("DFU", CSimDfuDevice::kPath);
+        process.Start();
+        for (int i = 0; i < 5000 && process.State() == LINK_CLOSED; ++i)
             std::this_thread::sleep_for(1ms);
-        ASSERT_EQ(process.Status(), 3u) << process.StatusText();
+        ASSERT_EQ(process.State(), LINK_COMMUNICATING) << process.FailureText();
     }
 
     // Waits for the end code of the operation.
@@ -141,14 +143,15 @@ TEST_F(DfuProcessTest, UpgradeErasesWritesAndVerifies)
     const Outcome run = Upgrade();
     EXPECT_EQ(run.notes.front().wParam, DFU_NOTIFY_UPGRADE_STARTED);
     EXPECT_EQ(run.notes.front().lParam, 22);
-    EXPECT_EQ(run.notes.front().text, "Upgrading Firmware");
+    EXPECT_EQ(ReadDfuNotify(run.notes.front()).text, "Upgrading Firmware");
+    EXPECT_EQ(ReadDfuNotify(run.notes.front()).caption, "Upgrading fw");
     EXPECT_EQ(run.Params(DFU_NOTIFY_ERASING_SECTOR), (std::vector<int64_t>{0x08000000, 0x08004000}));
     EXPECT_EQ(run.Params(DFU_NOTIFY_WRITING_BLOCK), BlockAddresses(0x08000000, 10));
     EXPECT_EQ(run.Params(DFU_NOTIFY_VERIFYING_BLOCK), BlockAddresses(0x08000000, 10));
     EXPECT_EQ(run.ProgressSteps(), 22u);
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_UPGRADE_ENDED);
-    EXPECT_EQ(run.Last().lParam, DFU_END_FINISHED);
-    EXPECT_EQ(run.Last().text, "Upgrade finished");
+    EXPECT_EQ(run.Last().lParam, FIRMWARE_END_FINISHED);
+    EXPECT_EQ(run.Message(), "Upgrade finished");
 
     EXPECT_EQ(sim.ReadFlash(0x08000000, image.size()), image);
     EXPECT_EQ(sim.SectorErases(), (std::vector<uint32_t>{0x08000000, 0x08004000}));
@@ -204,15 +207,15 @@ TEST_F(DfuProcessTest, VerifyReportsTheFirstDifferingBlock)
     Outcome run = Operate(DFU_OPERATION_VERIFY, process.TotalBlocks());
     EXPECT_EQ(run.notes.front().wParam, DFU_NOTIFY_VERIFY_STARTED);
     EXPECT_EQ(run.Params(DFU_NOTIFY_VERIFYING_BLOCK), BlockAddresses(0x08000000, 4));
-    EXPECT_EQ(run.Last().text, "Verify finished");
+    EXPECT_EQ(run.Message(), "Verify finished");
 
     auto changed = image;
     changed[2 * 2048 + 7] ^= 0x01;
     sim.LoadFlash(0x08000000, changed);
     run = Operate(DFU_OPERATION_VERIFY, process.TotalBlocks());
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_VERIFY_ENDED);
-    EXPECT_EQ(run.Last().lParam, DFU_END_FAILED);
-    EXPECT_EQ(run.Last().text, "Verify failed: 08001000H");
+    EXPECT_EQ(run.Last().lParam, FIRMWARE_END_FAILED);
+    EXPECT_EQ(run.Message(), "Verify failed: 08001000H");
     EXPECT_EQ(process.FailureDetail(), "08001000H");
 }
 
@@ -224,7 +227,7 @@ TEST_F(DfuProcessTest, WholeFlashErase)
     EXPECT_EQ(run.notes.front().wParam, DFU_NOTIFY_ERASE_STARTED);
     EXPECT_EQ(run.notes.front().lParam, 60);
     EXPECT_GE(run.Params(DFU_NOTIFY_ERASING_MCU).size(), kTiming.eraseSleepTicks + 2);
-    EXPECT_EQ(run.Last().text, "Erase finished");
+    EXPECT_EQ(run.Message(), "Erase finished");
     EXPECT_EQ(sim.MassErases(), 1u);
     EXPECT_EQ(sim.ReadFlash(kPcbSerialNumberAddress, 20), std::vector<uint8_t>(20, 0xFF));
     // The erase outlasts the fixed sleeps here: the device's own poll time-out is what is waited.
@@ -238,20 +241,20 @@ TEST_F(DfuProcessTest, EveryFailureEndsTheOperationWithItsMessage)
     sim.SetWriteProtected(0x08004000, true);
     Outcome run = Upgrade();
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_UPGRADE_ENDED);
-    EXPECT_EQ(run.Last().lParam, DFU_END_FAILED);
-    EXPECT_EQ(run.Last().text, "Upgrade failed: Device error errERASE at 08004000H.");
+    EXPECT_EQ(run.Last().lParam, FIRMWARE_END_FAILED);
+    EXPECT_EQ(run.Message(), "Upgrade failed: Device error errERASE at 08004000H.");
     EXPECT_TRUE(sim.Writes().empty());
     sim.SetWriteProtected(0x08004000, false);
 
     // A device that stays busy, one that never returns to idle, and one that is pulled out.
     sim.SetStuckBusy(true);
     run = Upgrade();
-    EXPECT_EQ(run.Last().text, "Upgrade failed: Time-out waiting for the device.");
+    EXPECT_EQ(run.Message(), "Upgrade failed: Time-out waiting for the device.");
     sim.SetStuckBusy(false);
 
     sim.SetIgnoreClearStatus(true);
     run = Upgrade();
-    EXPECT_EQ(run.Last().text, "Upgrade failed: The device does not return to idle.");
+    EXPECT_EQ(run.Message(), "Upgrade failed: The device does not return to idle.");
     sim.SetIgnoreClearStatus(false);
 
     // Verify a good image while the device leaves the bus part of the way through.
@@ -259,8 +262,8 @@ TEST_F(DfuProcessTest, EveryFailureEndsTheOperationWithItsMessage)
     sim.UnplugAfter(60);
     run = Operate(DFU_OPERATION_VERIFY, process.TotalBlocks());
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_VERIFY_ENDED);
-    EXPECT_EQ(run.Last().lParam, DFU_END_FAILED);
-    EXPECT_EQ(run.Last().text, "Verify failed: ");
+    EXPECT_EQ(run.Last().lParam, FIRMWARE_END_FAILED);
+    EXPECT_EQ(run.Message(), "Verify failed: ");
     EXPECT_GE(run.Params(DFU_NOTIFY_VERIFYING_BLOCK).size(), 1u);
     EXPECT_LT(run.Params(DFU_NOTIFY_VERIFYING_BLOCK).size(), 10u);
 }
@@ -273,7 +276,7 @@ TEST_F(DfuProcessTest, WriteFailureIsNotClearedAway)
     ASSERT_TRUE(process.EraseList().empty());
     const Outcome run = Operate(DFU_OPERATION_UPGRADE, 4);
     EXPECT_EQ(run.Params(DFU_NOTIFY_WRITING_BLOCK), (std::vector<int64_t>{0x08003800, 0x08004000}));
-    EXPECT_EQ(run.Last().text, "Upgrade failed: Device error errWRITE at 08004000H.");
+    EXPECT_EQ(run.Message(), "Upgrade failed: Device error errWRITE at 08004000H.");
     EXPECT_TRUE(run.Params(DFU_NOTIFY_VERIFYING_BLOCK).empty());
 }
 
@@ -288,8 +291,8 @@ TEST_F(DfuProcessTest, CancelStopsBeforeTheNextTransfer)
     };
     const Outcome run = Operate(DFU_OPERATION_UPGRADE, 22);
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_UPGRADE_ENDED);
-    EXPECT_EQ(run.Last().lParam, DFU_END_CANCELED);
-    EXPECT_EQ(run.Last().text, "Upgrade canceled");
+    EXPECT_EQ(run.Last().lParam, FIRMWARE_END_CANCELED);
+    EXPECT_EQ(run.Message(), "Upgrade canceled");
     // The block in hand is still written; nothing after it.
     EXPECT_EQ(run.Params(DFU_NOTIFY_WRITING_BLOCK), (std::vector<int64_t>{0x08000000, 0x08000800}));
     EXPECT_EQ(sim.Writes().size(), 2u);
@@ -320,14 +323,14 @@ TEST_F(DfuProcessTest, SerialNumberReadAndWrite)
     Outcome run = Operate(DFU_OPERATION_READ_SERIAL, 0);
     EXPECT_EQ(run.notes.size(), 1u); // no progress, only the end
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_READ_SERIAL_ENDED);
-    EXPECT_EQ(run.Last().lParam, DFU_END_FINISHED);
+    EXPECT_EQ(run.Last().lParam, FIRMWARE_END_FINISHED);
     EXPECT_TRUE(process.SerialBlank());
 
     PCB_SERIAL_NUMBER record{0x07E50305, {'A', 'B'}};
     ASSERT_TRUE(process.SetSerialToWrite(record));
     run = Operate(DFU_OPERATION_WRITE_SERIAL, 0);
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_WRITE_SERIAL_ENDED);
-    EXPECT_EQ(run.Last().text, "Write PCB serial number finished");
+    EXPECT_EQ(run.Message(), "Write PCB serial number finished");
     const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
     EXPECT_EQ(sim.ReadFlash(kPcbSerialNumberAddress, 20), std::vector<uint8_t>(bytes, bytes + 20));
     EXPECT_EQ(sim.Writes().size(), 1u);
@@ -337,7 +340,7 @@ TEST_F(DfuProcessTest, SerialNumberReadAndWrite)
     EXPECT_EQ(std::memcmp(&process.SerialRead(), &record, 20), 0);
 
     run = Operate(DFU_OPERATION_WRITE_SERIAL, 0);
-    EXPECT_EQ(run.Last().text, "Write PCB serial number failed: Serial number already exists.");
+    EXPECT_EQ(run.Message(), "Write PCB serial number failed: Serial number already exists.");
     EXPECT_EQ(sim.Writes().size(), 1u);
 }
 
@@ -352,8 +355,8 @@ TEST_F(DfuProcessTest, StoppingTheWorkerEndsTheRunningOperation)
         last = n;
     ASSERT_TRUE(last);
     EXPECT_EQ(last->wParam, DFU_NOTIFY_ERASE_ENDED);
-    EXPECT_EQ(last->text, "Erase failed: DFU connection closed.");
-    EXPECT_EQ(process.Status(), 0u);
+    EXPECT_EQ(ReadDfuNotify(*last).text, "Erase failed: DFU connection closed.");
+    EXPECT_EQ(process.State(), LINK_CLOSED);
     EXPECT_FALSE(sim.IsOpen());
     // Without a worker nothing can run, so nothing is started.
     EXPECT_FALSE(process.StartOperation(DFU_OPERATION_ERASE, 0));
@@ -364,17 +367,17 @@ TEST(DfuProcess, DeviceThatCannotBeOpened)
     CNotificationQueue queue;
     CSimDfuDevice sim;
     CDfuProcess process(queue, sim, kTiming);
-    process.SetDevicePath("sim:other");
-    ASSERT_TRUE(process.Start());
-    for (int i = 0; i < 5000 && process.Status() == 0; ++i)
+    process.SetTarget("DFU", "sim:other");
+    process.Start();
+    for (int i = 0; i < 5000 && process.State() == LINK_CLOSED; ++i)
         std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(process.Status(), 6u);
-    EXPECT_EQ(process.StatusText(), "Failed to open DFU device.");
+    EXPECT_EQ(process.State(), LINK_ERROR_AFTER_CONTACT);
+    EXPECT_EQ(process.FailureText(), "Failed to open DFU device.");
     ASSERT_TRUE(process.StartOperation(DFU_OPERATION_ERASE, 0));
     auto n = queue.Take(5s);
     ASSERT_TRUE(n);
     EXPECT_EQ(n->wParam, DFU_NOTIFY_ERASE_ENDED);
-    EXPECT_EQ(n->lParam, DFU_END_FAILED);
+    EXPECT_EQ(n->lParam, FIRMWARE_END_FAILED);
 }
 
 namespace {
@@ -419,11 +422,11 @@ TEST(DfuProcess, StopGivesUpOnAHungTransferAfterASecondAndNeverStartsASecondWork
     CSimDfuDevice sim{kSimTiming};
     CGatedTransport gate(sim);
     CDfuProcess process(queue, gate, kTiming);
-    process.SetDevicePath(CSimDfuDevice::kPath);
-    ASSERT_TRUE(process.Start());
-    for (int i = 0; i < 5000 && process.Status() != 3u; ++i)
+    process.SetTarget("DFU", CSimDfuDevice::kPath);
+    process.Start();
+    for (int i = 0; i < 5000 && process.State() != LINK_COMMUNICATING; ++i)
         std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(process.Status(), 3u);
+    ASSERT_EQ(process.State(), LINK_COMMUNICATING);
 
     gate.Shut();
     ASSERT_TRUE(process.StartOperation(DFU_OPERATION_ERASE, 0));
@@ -435,27 +438,18 @@ TEST(DfuProcess, StopGivesUpOnAHungTransferAfterASecondAndNeverStartsASecondWork
     const auto waited = std::chrono::steady_clock::now() - begin;
     EXPECT_GE(waited, 1000ms);
     EXPECT_LT(waited, 3000ms);
-    EXPECT_EQ(process.Status(), 4u);
-    EXPECT_EQ(process.StatusText(), "WAIT_TIMEOUT");
-    EXPECT_FALSE(process.Start()) << "the hung worker still owns the device";
+    EXPECT_EQ(process.State(), LINK_FAILED);
+    EXPECT_EQ(process.FailureText(), "WAIT_TIMEOUT");
+    // A second worker would open the device and be in contact at once.
+    process.Start();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(process.State(), LINK_FAILED) << "the hung worker still owns the device";
 
     gate.Open();
     process.Stop(); // the worker ends once its transfer returns
-    EXPECT_TRUE(process.Start());
+    process.Start();
+    for (int i = 0; i < 5000 && process.State() != LINK_COMMUNICATING; ++i)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(process.State(), LINK_COMMUNICATING);
     process.Stop();
-}
-
-TEST(DfuNotifyText, TextsOfTheProgressDialog)
-{
-    EXPECT_EQ(DfuStartCaption(DFU_NOTIFY_ERASE_STARTED, "fw"), "Erasing");
-    EXPECT_EQ(DfuStartCaption(DFU_NOTIFY_UPGRADE_STARTED, "fw"), "Upgrading fw");
-    EXPECT_EQ(DfuStartCaption(DFU_NOTIFY_VERIFY_STARTED, "fw"), "Verifing fw");
-    EXPECT_EQ(DfuProgressText(DFU_NOTIFY_VERIFY_STARTED, 0), "Verifing Firmware");
-    EXPECT_EQ(DfuProgressText(DFU_NOTIFY_ERASING_MCU, 0), "Erasing MCU");
-    EXPECT_EQ(DfuProgressText(DFU_NOTIFY_ERASING_SECTOR, 0x08004000), "Erasing Firmware 08004000H");
-    EXPECT_EQ(DfuProgressText(DFU_NOTIFY_VERIFYING_BLOCK, 0x080E0000), "Verifying Firmware 080E0000H");
-    EXPECT_EQ(DfuEndMessage(DFU_NOTIFY_ERASE_ENDED, DFU_END_CANCELED, ""), "Erase canceled");
-    EXPECT_EQ(DfuEndMessage(DFU_NOTIFY_READ_SERIAL_ENDED, DFU_END_FAILED, "x"),
-              "Read PCB serial number failed: x");
-    EXPECT_EQ(DfuEndMessage(DFU_NOTIFY_READ_SERIAL_ENDED, DFU_END_FINISHED, ""), "");
 }

@@ -7,7 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "firmware/DfuNotifyText.h"
+#include "firmware/FirmwareNotice.h"
 #include "firmware/DfuProcess.h"
 #include "firmware/DfuSocketTransport.h"
 #include "links/SeqPacketSocket.h"
@@ -186,11 +186,11 @@ TEST(DfuSocket, ProcessUpgradesThroughTheSocket)
     CDfuSocketTransport socket;
     CDfuProcess process(queue, socket,
                         DfuTiming{.tick = 2ms, .eraseTickSleep = 1ms, .eraseSleepTicks = 2, .verifyEndSleep = 1ms});
-    process.SetDevicePath(served.Device());
-    ASSERT_TRUE(process.Start());
-    for (int i = 0; i < 5000 && process.Status() == 0; ++i)
+    process.SetTarget("DFU", served.Device());
+    process.Start();
+    for (int i = 0; i < 5000 && process.State() == LINK_CLOSED; ++i)
         std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(process.Status(), 3u) << process.StatusText();
+    ASSERT_EQ(process.State(), LINK_COMMUNICATING) << process.FailureText();
     const auto image = Bytes(20000, 4);
     std::string error;
     ASSERT_TRUE(process.LoadFile(served.dir.Write("fw.dfu", File({Target{.elements = {{0x08000000, image}}}})),
@@ -205,7 +205,7 @@ TEST(DfuSocket, ProcessUpgradesThroughTheSocket)
             break;
     }
     ASSERT_TRUE(last);
-    EXPECT_EQ(last->text, "Upgrade finished");
+    EXPECT_EQ(ReadDfuNotify(*last).text, "Upgrade finished");
     EXPECT_EQ(served.sim.ReadFlash(0x08000000, image.size()), image);
     EXPECT_EQ(served.sim.SectorErases(), (std::vector<uint32_t>{0x08000000, 0x08004000}));
     EXPECT_EQ(served.sim.EarlyPolls(), 0u) << "the poll time-outs cross the socket intact";

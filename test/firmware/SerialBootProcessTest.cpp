@@ -49,7 +49,7 @@ TEST_P(CardOperations, IdentifiesThenUpgradesVerifiesAndErases)
     const CardCase c = GetParam();
     BootRig rig(Card(c.productId, c.eraseCommand));
     ASSERT_TRUE(rig.WaitIdentified()) << rig.boot.FailureText();
-    EXPECT_EQ(rig.boot.State(), CSerialBootProcess::LINK_COMMUNICATING);
+    EXPECT_EQ(rig.boot.State(), LINK_COMMUNICATING);
     const SERIAL_BOOT_IDENTITY id = rig.boot.Identity();
     EXPECT_EQ(id.m_productId, c.productId);
     EXPECT_EQ(id.m_cardType, c.cardType);
@@ -105,7 +105,7 @@ TEST_P(CardOperations, IdentifiesThenUpgradesVerifiesAndErases)
     EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](uint8_t b) { return b == 0xFF; }));
 
     // The boot loader is kept awake and the process still answers after all that.
-    EXPECT_EQ(rig.boot.State(), CSerialBootProcess::LINK_COMMUNICATING);
+    EXPECT_EQ(rig.boot.State(), LINK_COMMUNICATING);
     EXPECT_FALSE(rig.boot.Busy());
 }
 
@@ -177,7 +177,7 @@ struct FaultCase {
     int32_t state;       // the connection state afterwards
 };
 
-constexpr int32_t kAfterContact = CSerialBootProcess::LINK_ERROR_AFTER_CONTACT;
+constexpr int32_t kAfterContact = LINK_ERROR_AFTER_CONTACT;
 constexpr const char* kNack = "Received NACK for Bootloader command";
 
 class InjectedFault : public testing::TestWithParam<FaultCase> {};
@@ -233,9 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "Upgrade failed: Timed out waiting for serial response to bootloader erase command.", kAfterContact},
         FaultCase{"silent_read_in_upgrade", Op::Upgrade, {Fault::Silence, 0x11, 2, 0, 4},
                   "Verify failed: Timed out waiting for serial response to bootloader verify command.", kAfterContact},
-        FaultCase{"corrupt_read_in_upgrade", Op::Upgrade, {Fault::CorruptRead, 0, 0, 0x08000105}, "", CSerialBootProcess::LINK_COMMUNICATING},
+        FaultCase{"corrupt_read_in_upgrade", Op::Upgrade, {Fault::CorruptRead, 0, 0, 0x08000105}, "", LINK_COMMUNICATING},
         FaultCase{"nack_read_address", Op::Verify, {Fault::Nack, 0x11, 1, 0, 7}, "Verify failed: Received NACK for Bootloader command", kAfterContact},
-        FaultCase{"corrupt_read_in_verify", Op::Verify, {Fault::CorruptRead, 0, 0, 0x08000BB7}, "", CSerialBootProcess::LINK_COMMUNICATING},
+        FaultCase{"corrupt_read_in_verify", Op::Verify, {Fault::CorruptRead, 0, 0, 0x08000BB7}, "", LINK_COMMUNICATING},
         FaultCase{"nack_erase_all", Op::Erase, {Fault::Nack, 0x44, 2}, "Erase failed: Received NACK for Bootloader command", kAfterContact},
         FaultCase{"silent_erase_all", Op::Erase, {Fault::Silence, 0x44, 2},
                   "Erase failed: Timed out waiting for serial response to bootloader erase command.", kAfterContact}),
@@ -333,7 +333,7 @@ TEST_P(CancelInEveryPhase, StopsAtTheNextStep)
     while (hits < c.occurrence) {
         auto n = rig.queue.Take(5000ms);
         ASSERT_TRUE(n.has_value());
-        ASSERT_FALSE(IsSerialBootEnd(n->wParam)) << SerialBootEndMessage(n->wParam, n->lParam, n->text);
+        ASSERT_FALSE(ReadSerialBootNotify(*n).IsEnd()) << ReadSerialBootNotify(*n).text;
         if (n->wParam == c.cancelAfter)
             ++hits;
     }
@@ -343,7 +343,7 @@ TEST_P(CancelInEveryPhase, StopsAtTheNextStep)
     EXPECT_EQ(Count(after, c.forbidden), 0);
     // The block in hand is finished; at most that one more progress code follows.
     EXPECT_LE(after.size(), 2u);
-    EXPECT_EQ(rig.boot.State(), CSerialBootProcess::LINK_COMMUNICATING) << "a cancel is no failure";
+    EXPECT_EQ(rig.boot.State(), LINK_COMMUNICATING) << "a cancel is no failure";
     ASSERT_TRUE(rig.boot.StartVerify(file, error)) << "and the next operation may start";
     rig.RunToEnd();
 }
@@ -370,7 +370,7 @@ TEST(SerialBootProcess, StopDuringAnOperationEndsIt)
     ASSERT_TRUE(rig.boot.StartUpgrade(rig.dir.Write("release.dfu", images.File()), error));
     ASSERT_TRUE(rig.WaitFor(SERIAL_BOOT_WRITING_BLOCK));
     rig.boot.Stop();
-    EXPECT_EQ(rig.boot.State(), CSerialBootProcess::LINK_CLOSED);
+    EXPECT_EQ(rig.boot.State(), LINK_CLOSED);
     EXPECT_FALSE(rig.boot.Identified());
     EXPECT_EQ(EndMessage(rig.RunToEnd(1000ms)), "Upgrade canceled");
     EXPECT_FALSE(rig.boot.Busy());
@@ -390,11 +390,11 @@ TEST(SerialBootProcess, APortThatVanishesFailsTheOperationAndTheRestart)
     rig.loader->Stop();
     const std::string end = EndMessage(rig.RunToEnd(5000ms));
     EXPECT_EQ(end.rfind("Upgrade failed: serial ", 0), 0u) << end;
-    EXPECT_EQ(rig.boot.State(), CSerialBootProcess::LINK_FAILED);
+    EXPECT_EQ(rig.boot.State(), LINK_FAILED);
     EXPECT_EQ(end, "Upgrade failed: " + rig.boot.FailureText());
 
     rig.boot.Restart();
-    ASSERT_TRUE(WaitUntil([&] { return rig.boot.State() == CSerialBootProcess::LINK_FAILED; }, 2000ms));
+    ASSERT_TRUE(WaitUntil([&] { return rig.boot.State() == LINK_FAILED; }, 2000ms));
     EXPECT_EQ(rig.boot.FailureText().rfind("Serial CreateFile failed: ", 0), 0u) << rig.boot.FailureText();
 }
 
@@ -403,7 +403,7 @@ TEST(SerialBootProcess, ANodelessPortIsNoComPort)
     CSerialBootProcess boot(nullptr);
     boot.SetTarget("Bluetooth link", "");
     boot.Start();
-    EXPECT_EQ(boot.State(), CSerialBootProcess::LINK_FAILED);
+    EXPECT_EQ(boot.State(), LINK_FAILED);
     EXPECT_EQ(boot.FailureText(), "Bluetooth link is not a COM port");
 }
 
@@ -420,7 +420,7 @@ TEST(SerialBootProcess, ResynchronisesAfterAFailureAndAcceptsANackToTheSyncByte)
     std::string error;
     ASSERT_TRUE(rig.boot.StartUpgrade(file, error));
     EXPECT_EQ(EndMessage(rig.RunToEnd()), "Upgrade failed: Received NACK for Bootloader command");
-    EXPECT_EQ(rig.boot.State(), CSerialBootProcess::LINK_ERROR_AFTER_CONTACT);
+    EXPECT_EQ(rig.boot.State(), LINK_ERROR_AFTER_CONTACT);
     EXPECT_FALSE(rig.boot.StartVerify(file, error)) << "nothing starts until the poller has acted";
 
     rig.boot.Reset();
@@ -532,7 +532,7 @@ TEST_P(SynchronisationFailure, EndsInItsText)
 INSTANTIATE_TEST_SUITE_P(
     Replies, SynchronisationFailure,
     testing::Values(
-        SyncCase{"garbage_to_sync", {{0x42}}, CSerialBootProcess::LINK_ERROR_BEFORE_CONTACT,
+        SyncCase{"garbage_to_sync", {{0x42}}, LINK_ERROR_BEFORE_CONTACT,
                  "Failed to get bootloader synchronization Ack or Nack"},
         SyncCase{"get_refused", {{0x79}, {0x1F}}, kAfterContact, "Received NACK for Bootloader command"},
         SyncCase{"get_without_ack", {{0x79}, std::vector<uint8_t>(15, 0x00)}, kAfterContact,
@@ -554,7 +554,7 @@ TEST(SerialBootProcess, GivesUpAfterThreeUnansweredSyncBytes)
     CSerialBootProcess boot(nullptr);
     boot.SetTarget("ttyS0", loader.Slave());
     boot.Start();
-    ASSERT_TRUE(WaitUntil([&] { return boot.State() == CSerialBootProcess::LINK_ERROR_BEFORE_CONTACT; }, 10000ms));
+    ASSERT_TRUE(WaitUntil([&] { return boot.State() == LINK_ERROR_BEFORE_CONTACT; }, 10000ms));
     EXPECT_EQ(boot.FailureText(), "Failed to get bootloader synchronization");
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(loader.Received(), (std::vector<uint8_t>{0x7F, 0x7F, 0x7F}));

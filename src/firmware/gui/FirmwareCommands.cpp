@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "base/NotifySink.h"
-#include "firmware/DfuNotifyText.h"
 #include "firmware/DfuProcess.h"
+#include "firmware/FirmwareNotice.h"
 #include "firmware/gui/DlgBackgroundStatus.h"
 #include "firmware/gui/DlgDfuMapping.h"
 #include "firmware/gui/DlgSetSerialNumber.h"
@@ -156,11 +156,11 @@ void CFirmwareCommands::SetSerialNumber()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
     }
-    if (m_serialReadResult != DFU_END_FINISHED) {
+    if (m_serialReadResult != FIRMWARE_END_FINISHED) {
         if (!m_serialReadResult)
             m_dfu->Cancel();
-        Show(Text(DfuEndMessage(DFU_NOTIFY_READ_SERIAL_ENDED, DFU_END_FAILED,
-                                m_serialReadResult ? m_dfu->FailureDetail() : "Time-out waiting for the device.")));
+        Show(Text(FirmwareEndMessage(FirmwarePhase::ReadSerial, FIRMWARE_END_FAILED,
+                                     m_serialReadResult ? m_dfu->FailureDetail() : "Time-out waiting for the device.")));
         return;
     }
     CDlgSetSerialNumber dialog(m_dfu->SerialBlank(), m_dfu->SerialRead(), m_frame);
@@ -179,29 +179,29 @@ void CFirmwareCommands::OnNotify(const Notification& n, int32_t mode)
     Source source = m_running;
     if (source == Source::None)
         source = mode == MODE_DFU ? Source::Dfu : mode == MODE_SERIAL_BOOTLOADER ? Source::SerialBoot : Source::None;
-    std::optional<QString> end;
+    FirmwareNotice notice;
     if (source == Source::Dfu && m_dfu) {
-        if (n.wParam == DFU_NOTIFY_READ_SERIAL_ENDED || n.wParam == DFU_NOTIFY_WRITE_SERIAL_ENDED) {
+        notice = ReadDfuNotify(n);
+        if (notice.phase == FirmwarePhase::ReadSerial || notice.phase == FirmwarePhase::WriteSerial) {
             m_running = Source::None;
-            OnSerialEnd(n);
+            OnSerialEnd(notice);
             return;
         }
-        end = m_progress->OnDfuNotify(n, m_dfu->FileTitle());
     } else if (source == Source::SerialBoot && m_serialBoot) {
-        end = m_progress->OnSerialBootNotify(n, m_serialBoot->FileTitle());
+        notice = ReadSerialBootNotify(n);
     }
-    if (end) {
+    if (const std::optional<QString> end = m_progress->OnNotice(notice)) {
         m_running = Source::None;
         Show(*end);
     }
 }
 
-void CFirmwareCommands::OnSerialEnd(const Notification& n)
+void CFirmwareCommands::OnSerialEnd(const FirmwareNotice& notice)
 {
-    if (n.wParam == DFU_NOTIFY_WRITE_SERIAL_ENDED) {
-        if (n.lParam != DFU_END_FINISHED || !m_serialWritten) {
+    if (notice.phase == FirmwarePhase::WriteSerial) {
+        if (!notice.Finished() || !m_serialWritten) {
             m_serialWritten.reset();
-            Show(Text(n.text));
+            Show(Text(notice.text));
             return;
         }
         // The write counts only once the board gives the record back as written.
@@ -210,18 +210,18 @@ void CFirmwareCommands::OnSerialEnd(const Notification& n)
             m_running = Source::Dfu;
         else {
             m_serialWritten.reset();
-            Show(Text(DfuEndMessage(DFU_NOTIFY_WRITE_SERIAL_ENDED, DFU_END_FAILED, kReadBackDiffers)));
+            Show(Text(FirmwareEndMessage(FirmwarePhase::WriteSerial, FIRMWARE_END_FAILED, kReadBackDiffers)));
         }
         return;
     }
-    m_serialReadResult = n.lParam;
+    m_serialReadResult = notice.result;
     if (!m_serialWritten)
         return; // the read that feeds the dialog
     const PCB_SERIAL_NUMBER written = *m_serialWritten;
     m_serialWritten.reset();
     const PCB_SERIAL_NUMBER read = m_dfu->SerialRead();
-    const bool same = n.lParam == DFU_END_FINISHED && std::memcmp(&read, &written, sizeof read) == 0;
-    Show(Text(same ? DfuEndMessage(DFU_NOTIFY_WRITE_SERIAL_ENDED, DFU_END_FINISHED, {})
-                   : DfuEndMessage(DFU_NOTIFY_WRITE_SERIAL_ENDED, DFU_END_FAILED,
-                                   n.lParam == DFU_END_FINISHED ? kReadBackDiffers : m_dfu->FailureDetail())));
+    const bool same = notice.Finished() && std::memcmp(&read, &written, sizeof read) == 0;
+    Show(Text(same ? FirmwareEndMessage(FirmwarePhase::WriteSerial, FIRMWARE_END_FINISHED, {})
+                   : FirmwareEndMessage(FirmwarePhase::WriteSerial, FIRMWARE_END_FAILED,
+                                        notice.Finished() ? kReadBackDiffers : notice.detail)));
 }

@@ -16,6 +16,7 @@ class CDlgBackgroundStatus;
 class CDlgSetSerialNumber;
 class CSerialBootProcess;
 class QWidget;
+struct FirmwareNotice;
 struct Notification;
 
 class CFirmwareCommands final : public QObject {
@@ -57,7 +58,7 @@ private:
     void StartSerialBoot(int id);
     void ShowDeviceMap();
     void SetSerialNumber();
-    void OnSerialEnd(const Notification& n);
+    void OnSerialEnd(const FirmwareNotice& notice);
     QString OpenFile() const;
     void Show(const QString& text) const;
 

@@ -13,8 +13,8 @@
 
 #include "app/CommandTable.h"
 #include "app/MainFrame.h"
-#include "firmware/DfuNotifyText.h"
 #include "firmware/DfuProcess.h"
+#include "firmware/FirmwareNotice.h"
 #include "firmware/gui/DlgBackgroundStatus.h"
 #include "firmware/gui/DlgDfuMapping.h"
 #include "firmware/gui/DlgSetSerialNumber.h"
@@ -144,11 +144,11 @@ private slots:
         CNotificationQueue queue;
         CSimDfuDevice device(SimDfuTiming{.massEraseMs = 30});
         CDfuProcess process(queue, device, kFastDfu);
-        process.SetDevicePath(CSimDfuDevice::kPath);
-        QVERIFY(process.Start());
-        QVERIFY(WaitFor([&] { return process.Status() == LINK_COMMUNICATING; }));
+        process.SetTarget("DFU", CSimDfuDevice::kPath);
+        process.Start();
+        QVERIFY(WaitFor([&] { return process.State() == LINK_COMMUNICATING; }));
         CDlgBackgroundStatus dialog;
-        const auto feed = [&](const Notification& n) { return dialog.OnDfuNotify(n, process.FileTitle()); };
+        const auto feed = [&](const Notification& n) { return dialog.OnNotice(ReadDfuNotify(n)); };
         const auto image = Bytes(20000, 7);
         std::string error;
 
@@ -214,7 +214,7 @@ private slots:
         process.Start();
         QVERIFY(WaitFor([&] { return process.Identified(); }));
         CDlgBackgroundStatus dialog;
-        const auto feed = [&](const Notification& n) { return dialog.OnSerialBootNotify(n, process.FileTitle()); };
+        const auto feed = [&](const Notification& n) { return dialog.OnNotice(ReadSerialBootNotify(n)); };
 
         const auto relay = Bytes(600, 3);
         const std::string file = dir.Write("relay.dfu", File({{.name = "FirmwareSensor", .elements = {{0x08000000, Bytes(300, 9)}}},
