@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "firmware/DfuProcess.h"
-#include "firmware/DfuSocketTransport.h"
 #include "firmware/FirmwareNotice.h"
+#include "firmware/DfuSocketTransport.h"
 #include "sim/dfu/SimDfuDevice.h"
 #include "sim/dfu/SimDfuServer.h"
 #include "test/firmware/DfuTestFiles.h"
@@ -110,16 +110,19 @@ bool ProcessUpgrade(IDfuTransport& transport, const std::string& path, const std
     process.Start();
     while (process.State() == LINK_CLOSED)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    MainBoardFirmware firmware;
     std::string error;
-    if (process.State() != LINK_COMMUNICATING || !process.LoadFile(file, "bench", error) || !process.BuildEraseList()) {
+    if (process.State() != LINK_COMMUNICATING ||
+        !LoadMainBoardFirmware(file, process.TransferSize(), firmware, error)) {
         std::fprintf(stderr, "cannot start: %s %s\n", process.FailureText().c_str(), error.c_str());
         return false;
     }
-    eraseList = process.EraseList();
+    eraseList = DfuEraseList(process.MemoryMap(), firmware);
     const auto start = Clock::now();
-    if (!process.StartOperation(DFU_OPERATION_UPGRADE,
-                                static_cast<uint32_t>(eraseList.size()) + 2 * process.TotalBlocks()))
+    if (const std::optional<CError> refused = process.StartUpgrade(file)) {
+        std::fprintf(stderr, "cannot start: %s\n", refused->Message().c_str());
         return false;
+    }
     while (auto n = queue.Take(std::chrono::seconds(60))) {
         if (n->wParam < DFU_NOTIFY_ERASE_ENDED)
             continue;

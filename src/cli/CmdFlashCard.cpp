@@ -2,6 +2,7 @@
 // card's serial port (the card started with its boot-loader button held, or reset into it).
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "cli/CliCommand.h"
@@ -51,21 +52,20 @@ FlashOutcome RunCardFlash(const FlashRequest& request, CFlashProgress& progress)
                   id.m_loaderMinor, id.m_productId, CardName(id.m_cardType), id.m_pageSize);
     progress.Note(found);
 
-    std::string error;
-    bool started = false;
+    std::optional<CError> refused;
     switch (request.operation) {
     case FlashOperation::Erase:
-        started = boot.StartErase(error);
+        refused = boot.StartErase();
         break;
     case FlashOperation::Verify:
-        started = boot.StartVerify(request.file, error);
+        refused = boot.StartVerify(request.file);
         break;
     case FlashOperation::Upgrade:
-        started = boot.StartUpgrade(request.file, error);
+        refused = boot.StartUpgrade(request.file);
         break;
     }
-    if (!started)
-        return {CLI_FAILED, {}, error};
+    if (refused)
+        return {CLI_FAILED, {}, refused->Message()};
 
     return FollowFirmwareOperation(queue, progress, [&] { boot.Cancel(); }, ReadSerialBootNotify);
 }

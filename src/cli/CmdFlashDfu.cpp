@@ -3,8 +3,8 @@
 // (unix:PATH --dfu). The firmware process is the desktop program's, reported the same way.
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "cli/CliCommand.h"
@@ -78,27 +78,20 @@ FlashOutcome RunDfuFlash(const FlashRequest& request, CFlashProgress& progress)
     }
     progress.Note(DeviceSummary(process));
 
-    const std::string title = std::filesystem::path(request.file).stem().string();
-    bool started = false;
+    std::optional<CError> refused;
     switch (request.operation) {
     case FlashOperation::Erase:
-        started = process.StartOperation(DFU_OPERATION_ERASE, 0);
+        refused = process.StartErase();
         break;
     case FlashOperation::Verify:
-        if (!process.LoadFile(request.file, title, error))
-            return {CLI_FAILED, {}, error};
-        started = process.StartOperation(DFU_OPERATION_VERIFY, process.TotalBlocks());
+        refused = process.StartVerify(request.file);
         break;
     case FlashOperation::Upgrade:
-        if (!process.LoadFile(request.file, title, error))
-            return {CLI_FAILED, {}, error};
-        process.BuildEraseList();
-        started = process.StartOperation(
-            DFU_OPERATION_UPGRADE, static_cast<uint32_t>(process.EraseList().size()) + 2 * process.TotalBlocks());
+        refused = process.StartUpgrade(request.file);
         break;
     }
-    if (!started)
-        return {CLI_FAILED, {}, "the DFU process did not start the operation"};
+    if (refused)
+        return {CLI_FAILED, {}, refused->Message()};
 
     FlashOutcome outcome = FollowFirmwareOperation(queue, progress, [&] { process.Cancel(); }, ReadDfuNotify);
     process.Stop();

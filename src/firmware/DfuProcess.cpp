@@ -4,12 +4,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <poll.h>
 
 namespace {
 
 constexpr const char* kTimeoutText = "Time-out waiting for the device.";
 constexpr const char* kClosedText = "DFU connection closed.";
+constexpr const char* kBusyText = "A firmware operation is running.";
+constexpr const char* kNotReadyText = "The main board's boot loader is not ready.";
+
+// The name of a file without its folder and extension ("Upgrading %s").
+std::string FileTitleOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
 // A DfuSe command with its address, little-endian.
 std::array<uint8_t, 5> DfuseCommand(uint8_t command, uint32_t address)
@@ -88,72 +94,66 @@ std::vector<DFU_MAP> CDfuProcess::MemoryMap() const
 
 // ---- the UI thread's side ----
 
-bool CDfuProcess::LoadFile(const std::string& path, const std::string& fileTitle, std::string& error)
+CResult<MainBoardFirmware> CDfuProcess::Load(const std::string& path) const
 {
-    if (m_busy.load()) {
-        error = "A firmware operation is running.";
-        return false;
-    }
     MainBoardFirmware firmware;
+    std::string error;
     if (!LoadMainBoardFirmware(path, TransferSize(), firmware, error))
-        return false;
-    m_filePath = path;
-    m_fileTitle = fileTitle;
-    m_firmware = std::move(firmware);
-    m_elementIndex = 0;
-    m_blockIndex = 0;
-    return true;
+        return CError(error);
+    return firmware;
 }
 
-bool CDfuProcess::BuildEraseList()
+std::optional<CError> CDfuProcess::StartUpgrade(const std::string& path)
 {
-    if (m_busy.load())
-        return false;
-    m_eraseList.clear();
-    m_eraseIndex = 0;
-    const std::vector<DFU_MAP> map = MemoryMap();
-    if (map.empty())
-        return true;
-    for (const DFU_MAP_SECTOR& sector : map.front().m_sectors) {
-        const uint64_t start = sector.m_startAddress;
-        const uint64_t end = start + sector.m_sectorSize - 1;
-        if (m_firmware.m_directoryAddress && *m_firmware.m_directoryAddress >= start &&
-            *m_firmware.m_directoryAddress <= end)
-            m_eraseList.push_back(sector.m_startAddress);
-        for (const FIRMWARE_ELEMENT& element : m_firmware.m_elements) {
-            if (element.m_size == 0)
-                continue;
-            const uint64_t first = element.m_address;
-            const uint64_t last = first + element.m_size - 1;
-            if ((first >= start && first <= end) || (last >= start && last <= end) ||
-                (start >= first && start <= last) || (end >= first && end <= last)) {
-                m_eraseList.push_back(sector.m_startAddress);
-                break;
-            }
-        }
-    }
-    return true;
+    // Checked first, so a busy process never reads a file for nothing.
+    if (Busy())
+        return CError(kBusyText);
+    CResult<MainBoardFirmware> firmware = Load(path);
+    if (!firmware)
+        return std::move(firmware.Error());
+    std::vector<uint32_t> eraseList = DfuEraseList(MemoryMap(), *firmware);
+    const auto steps = static_cast<uint32_t>(eraseList.size() + 2 * uint64_t{firmware->m_totalBlocks});
+    return Submit(OP_UPGRADE, steps, [&] {
+        m_fileTitle = FileTitleOf(path);
+        m_firmware = std::move(*firmware);
+        m_eraseList = std::move(eraseList);
+    });
 }
 
-bool CDfuProcess::SetSerialToWrite(const PCB_SERIAL_NUMBER& record)
+std::optional<CError> CDfuProcess::StartVerify(const std::string& path)
 {
-    if (m_busy.load())
-        return false;
-    m_serialToWrite = record;
-    return true;
+    if (Busy())
+        return CError(kBusyText);
+    CResult<MainBoardFirmware> firmware = Load(path);
+    if (!firmware)
+        return std::move(firmware.Error());
+    const uint32_t steps = firmware->m_totalBlocks;
+    return Submit(OP_VERIFY, steps, [&] {
+        m_fileTitle = FileTitleOf(path);
+        m_firmware = std::move(*firmware);
+    });
 }
 
-bool CDfuProcess::StartOperation(uint32_t operation, uint32_t totalSteps)
+std::optional<CError> CDfuProcess::StartErase() { return Submit(OP_ERASE, kMassEraseSteps); }
+
+std::optional<CError> CDfuProcess::StartReadSerial() { return Submit(OP_READ_SERIAL, 0); }
+
+std::optional<CError> CDfuProcess::StartWriteSerial(const PCB_SERIAL_NUMBER& record)
 {
-    if (operation < DFU_OPERATION_ERASE || operation > DFU_OPERATION_READ_SERIAL)
-        return false;
+    return Submit(OP_WRITE_SERIAL, 0, [&] { m_serialToWrite = record; });
+}
+
+std::optional<CError> CDfuProcess::Submit(Operation operation, uint32_t totalSteps, const std::function<void()>& take)
+{
     // Without a worker to run it, an operation would never end.
     std::lock_guard lock(m_workerMutex);
     if (!m_workerRunning)
-        return false;
+        return CError(kNotReadyText);
     bool idle = false;
     if (!m_busy.compare_exchange_strong(idle, true))
-        return false;
+        return CError(kBusyText);
+    if (take)
+        take();
     m_failureDetail.clear();
     m_cancel.store(false);
     m_operation.store(operation);
@@ -162,9 +162,35 @@ bool CDfuProcess::StartOperation(uint32_t operation, uint32_t totalSteps)
     m_eraseIndex = 0;
     m_elementIndex = 0;
     m_blockIndex = 0;
-    m_step.store(1, std::memory_order_release);
+    m_step.store(STEP_START, std::memory_order_release);
     m_wakeEvent.Set();
-    return true;
+    return std::nullopt;
+}
+
+std::vector<uint32_t> DfuEraseList(const std::vector<DFU_MAP>& map, const MainBoardFirmware& firmware)
+{
+    std::vector<uint32_t> eraseList;
+    if (map.empty())
+        return eraseList;
+    for (const DFU_MAP_SECTOR& sector : map.front().m_sectors) {
+        const uint64_t start = sector.m_startAddress;
+        const uint64_t end = start + sector.m_sectorSize - 1;
+        if (firmware.m_directoryAddress && *firmware.m_directoryAddress >= start &&
+            *firmware.m_directoryAddress <= end)
+            eraseList.push_back(sector.m_startAddress);
+        for (const FIRMWARE_ELEMENT& element : firmware.m_elements) {
+            if (element.m_size == 0)
+                continue;
+            const uint64_t first = element.m_address;
+            const uint64_t last = first + element.m_size - 1;
+            if ((first >= start && first <= end) || (last >= start && last <= end) ||
+                (start >= first && start <= last) || (end >= first && end <= last)) {
+                eraseList.push_back(sector.m_startAddress);
+                break;
+            }
+        }
+    }
+    return eraseList;
 }
 
 // ---- the worker ----
@@ -191,7 +217,7 @@ void CDfuProcess::ThreadProc()
             running = false;
         } else if (fds[1].revents & POLLIN) {
             m_wakeEvent.Clear();
-            if (!ticking && m_step.load() != 0) {
+            if (!ticking && m_step.load() != STEP_IDLE) {
                 m_failureDetail = FailureText();
                 End(FIRMWARE_END_FAILED);
             }
@@ -203,7 +229,7 @@ void CDfuProcess::ThreadProc()
     {
         std::lock_guard lock(m_workerMutex);
         m_workerRunning = false;
-        if (m_step.load() != 0) {
+        if (m_step.load() != STEP_IDLE) {
             m_failureDetail = kClosedText;
             End(FIRMWARE_END_FAILED);
         }
@@ -255,25 +281,25 @@ void CDfuProcess::End(int64_t result)
 {
     int64_t code = 0;
     switch (m_operation.load()) {
-    case DFU_OPERATION_ERASE:
+    case OP_ERASE:
         code = DFU_NOTIFY_ERASE_ENDED;
         break;
-    case DFU_OPERATION_UPGRADE:
+    case OP_UPGRADE:
         code = DFU_NOTIFY_UPGRADE_ENDED;
         break;
-    case DFU_OPERATION_VERIFY:
+    case OP_VERIFY:
         code = DFU_NOTIFY_VERIFY_ENDED;
         break;
-    case DFU_OPERATION_WRITE_SERIAL:
+    case OP_WRITE_SERIAL:
         code = DFU_NOTIFY_WRITE_SERIAL_ENDED;
         break;
-    case DFU_OPERATION_READ_SERIAL:
+    case OP_READ_SERIAL:
         code = DFU_NOTIFY_READ_SERIAL_ENDED;
         break;
     }
     std::string detail = result == FIRMWARE_END_FAILED ? m_failureDetail : std::string();
-    m_step.store(0);
-    m_operation.store(DFU_OPERATION_NONE);
+    m_step.store(STEP_IDLE);
+    m_operation.store(OP_NONE);
     m_busy.store(false, std::memory_order_release);
     Post(code, result, std::move(detail));
 }
@@ -416,28 +442,28 @@ bool CDfuProcess::CurrentBlock(uint32_t& address, uint32_t& length)
 void CDfuProcess::Step()
 {
     switch (m_step.load(std::memory_order_acquire)) {
-    case 1:
+    case STEP_START:
         StepStart();
         break;
-    case 2:
+    case STEP_MASS_ERASE:
         StepMassErase();
         break;
-    case 3:
+    case STEP_SECTOR_ERASE:
         StepSectorErase();
         break;
-    case 5:
+    case STEP_WRITE:
         StepWrite();
         break;
-    case 6:
+    case STEP_VERIFY:
         StepVerify();
         break;
-    case 9:
+    case STEP_SERIAL_READ:
         StepSerialRead();
         break;
-    case 10:
+    case STEP_SERIAL_WRITE:
         StepSerialWrite();
         break;
-    case 12:
+    case STEP_FINISH:
         End(FIRMWARE_END_FINISHED);
         break;
     default:
@@ -455,20 +481,20 @@ void CDfuProcess::StepStart()
         Request(false, DFU_CLRSTATUS, 0, {});
 
     switch (m_operation.load()) {
-    case DFU_OPERATION_ERASE:
-        Post(DFU_NOTIFY_ERASE_STARTED, 60);
-        m_step.store(2);
+    case OP_ERASE:
+        Post(DFU_NOTIFY_ERASE_STARTED, m_totalSteps);
+        m_step.store(STEP_MASS_ERASE);
         break;
-    case DFU_OPERATION_UPGRADE:
+    case OP_UPGRADE:
         Post(DFU_NOTIFY_UPGRADE_STARTED, m_totalSteps, m_fileTitle);
-        m_step.store(3);
+        m_step.store(STEP_SECTOR_ERASE);
         break;
-    case DFU_OPERATION_VERIFY:
+    case OP_VERIFY:
         Post(DFU_NOTIFY_VERIFY_STARTED, m_totalSteps, m_fileTitle);
-        m_step.store(6);
+        m_step.store(STEP_VERIFY);
         break;
     default:
-        m_step.store(9);
+        m_step.store(STEP_SERIAL_READ);
         break;
     }
 }
@@ -522,7 +548,7 @@ void CDfuProcess::StepMassErase()
     switch (status.m_state) {
     case DFU_STATE_IDLE:
     case DFU_STATE_DNLOAD_IDLE:
-        m_step.store(12);
+        m_step.store(STEP_FINISH);
         break;
     case DFU_STATE_ERROR:
         DeviceError(status);
@@ -547,7 +573,7 @@ void CDfuProcess::StepSectorErase()
             return End(FIRMWARE_END_FAILED);
     }
     if (m_eraseIndex >= m_eraseList.size())
-        m_step.store(5);
+        m_step.store(STEP_WRITE);
 }
 
 bool CDfuProcess::BeginBlock(int64_t code, uint32_t address)
@@ -582,7 +608,7 @@ void CDfuProcess::StepWrite()
     if (!CurrentBlock(address, length)) {
         m_elementIndex = 0;
         m_blockIndex = 0;
-        m_step.store(6);
+        m_step.store(STEP_VERIFY);
     }
 }
 
@@ -615,7 +641,7 @@ void CDfuProcess::StepVerify()
             Failed(kClosedText);
             return End(FIRMWARE_END_FAILED);
         }
-        m_step.store(12);
+        m_step.store(STEP_FINISH);
     }
 }
 
@@ -633,10 +659,10 @@ void CDfuProcess::StepSerialRead()
     if (!ExpectState(DFU_STATE_UPLOAD_IDLE, status))
         return End(FIRMWARE_END_FAILED);
     m_serialBlank = SerialNumberBlank(m_serialRead);
-    if (m_operation.load() == DFU_OPERATION_READ_SERIAL)
-        m_step.store(12);
+    if (m_operation.load() == OP_READ_SERIAL)
+        m_step.store(STEP_FINISH);
     else if (m_serialBlank)
-        m_step.store(10);
+        m_step.store(STEP_SERIAL_WRITE);
     else {
         Failed("Serial number already exists.");
         End(FIRMWARE_END_FAILED);
@@ -655,5 +681,5 @@ void CDfuProcess::StepSerialWrite()
         !Request(false, DFU_DNLOAD, kDfuseFirstDataBlock, record) || !ExpectState(DFU_STATE_DNBUSY, status) ||
         !ReturnToIdle(&status))
         return End(FIRMWARE_END_FAILED);
-    m_step.store(12);
+    m_step.store(STEP_FINISH);
 }

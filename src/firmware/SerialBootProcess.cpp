@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr const char* kBusyText = "Another firmware operation is running.";
+
 std::string Format(const char* format, unsigned value)
 {
     char text[160];
@@ -103,26 +105,20 @@ std::string CSerialBootProcess::FailureDetail() const
     return m_failureDetail;
 }
 
-bool CSerialBootProcess::Ready(std::string& error) const
+std::optional<CError> CSerialBootProcess::Ready() const
 {
-    if (State() != LINK_COMMUNICATING || !Identified()) {
-        error = "The card's boot loader is not ready.";
-        return false;
-    }
-    if (Busy()) {
-        error = "Another firmware operation is running.";
-        return false;
-    }
-    return true;
+    if (State() != LINK_COMMUNICATING || !Identified())
+        return CError("The card's boot loader is not ready.");
+    if (Busy())
+        return CError(kBusyText);
+    return std::nullopt;
 }
 
-bool CSerialBootProcess::Submit(Request request, const std::string& fileTitle, std::string& error)
+std::optional<CError> CSerialBootProcess::Submit(Request request, const std::string& fileTitle)
 {
     bool idle = false;
-    if (!m_busy.compare_exchange_strong(idle, true, std::memory_order_acq_rel)) {
-        error = "Another firmware operation is running.";
-        return false;
-    }
+    if (!m_busy.compare_exchange_strong(idle, true, std::memory_order_acq_rel))
+        return CError(kBusyText);
     m_cancel.store(false, std::memory_order_release);
     {
         std::lock_guard lock(m_mutex);
@@ -132,63 +128,64 @@ bool CSerialBootProcess::Submit(Request request, const std::string& fileTitle, s
         m_requestPending = true;
     }
     m_requestEvent.Set();
-    return true;
+    return std::nullopt;
 }
 
-bool CSerialBootProcess::LoadFor(const std::string& path, std::vector<FIRMWARE_ELEMENT>& elements,
-                                 std::string& error) const
+CResult<std::vector<FIRMWARE_ELEMENT>> CSerialBootProcess::LoadFor(const std::string& path) const
 {
     const SERIAL_BOOT_IDENTITY identity = Identity();
     // Without a card type there is no target name to pick the card's firmware by, and a file
     // holding several cards' targets must never be written whole into one card.
-    if (identity.m_cardType == DEVICE_TYPE_UNKNOWN) {
-        error = Format("The boot loader's product ID 0x%03X is not a known card's.", identity.m_productId);
-        return false;
-    }
+    if (identity.m_cardType == DEVICE_TYPE_UNKNOWN)
+        return CError(Format("The boot loader's product ID 0x%03X is not a known card's.", identity.m_productId));
+    std::vector<FIRMWARE_ELEMENT> elements;
+    std::string error;
     if (!LoadCardFirmware(path, identity.m_cardType, elements, error))
-        return false;
+        return CError(error);
     std::erase_if(elements, [](const FIRMWARE_ELEMENT& e) { return e.m_data.empty(); });
-    if (elements.empty()) {
-        error = "The file holds no firmware bytes for this card.";
-        return false;
-    }
-    return true;
+    if (elements.empty())
+        return CError("The file holds no firmware bytes for this card.");
+    return elements;
 }
 
-bool CSerialBootProcess::StartErase(std::string& error)
+std::optional<CError> CSerialBootProcess::StartErase()
 {
-    if (!Ready(error))
-        return false;
+    if (auto error = Ready())
+        return error;
     Request request;
     request.operation = OP_ERASE;
-    return Submit(std::move(request), {}, error);
+    return Submit(std::move(request), {});
 }
 
-bool CSerialBootProcess::StartUpgrade(const std::string& path, std::string& error)
+std::optional<CError> CSerialBootProcess::StartUpgrade(const std::string& path)
 {
-    if (!Ready(error))
-        return false;
+    if (auto error = Ready())
+        return error;
+    CResult<std::vector<FIRMWARE_ELEMENT>> elements = LoadFor(path);
+    if (!elements)
+        return std::move(elements.Error());
     Request request;
     request.operation = OP_UPGRADE;
-    if (!LoadFor(path, request.elements, error))
-        return false;
-    const SERIAL_BOOT_IDENTITY identity = Identity();
-    if (!BootErasePages(request.elements, identity.m_pageSize, request.pages, error))
-        return false;
+    request.elements = std::move(*elements);
+    std::string error;
+    if (!BootErasePages(request.elements, Identity().m_pageSize, request.pages, error))
+        return CError(error);
     request.totalSteps = 2 * BlockCount(request.elements);
-    return Submit(std::move(request), std::filesystem::path(path).stem().string(), error);
+    return Submit(std::move(request), std::filesystem::path(path).stem().string());
 }
 
-bool CSerialBootProcess::StartVerify(const std::string& path, std::string& error)
+std::optional<CError> CSerialBootProcess::StartVerify(const std::string& path)
 {
-    if (!Ready(error))
-        return false;
+    if (auto error = Ready())
+        return error;
+    CResult<std::vector<FIRMWARE_ELEMENT>> elements = LoadFor(path);
+    if (!elements)
+        return std::move(elements.Error());
     Request request;
     request.operation = OP_VERIFY;
-    if (!LoadFor(path, request.elements, error))
-        return false;
+    request.elements = std::move(*elements);
     request.totalSteps = BlockCount(request.elements);
-    return Submit(std::move(request), std::filesystem::path(path).stem().string(), error);
+    return Submit(std::move(request), std::filesystem::path(path).stem().string());
 }
 
 // ---------------------------------------------------------------------------------------------

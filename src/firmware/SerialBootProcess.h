@@ -18,14 +18,16 @@
 //   CSerialBootProcess boot(&sink);
 //   boot.SetTarget("USB Serial Port (ttyUSB0)", "/dev/ttyUSB0");
 //   boot.Start();                              // wait until Identified()
-//   boot.StartUpgrade("card.dfu", error);      // then codes 4, 11, 12..., 13..., 18
+//   boot.StartUpgrade("card.dfu");             // then codes 4, 11, 12..., 13..., 18
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Error.h"
 #include "base/EventFd.h"
 #include "base/LinkThread.h"
 #include "base/NotifySink.h"
@@ -94,12 +96,12 @@ public:
     uint32_t CardType() const { return m_cardType.load(std::memory_order_acquire); }
     // True from a successful Start... until the operation's end code has been posted.
     bool Busy() const { return m_busy.load(std::memory_order_acquire); }
-    // Each refuses, with the text to show in `error` and nothing started, while the boot loader
-    // is not identified or another operation runs; an upgrade or verify also when the card is
-    // not one with firmware of its own or the file holds nothing for it.
-    bool StartErase(std::string& error);
-    bool StartUpgrade(const std::string& path, std::string& error);
-    bool StartVerify(const std::string& path, std::string& error);
+    // Each refuses, with the reason and nothing started, while the boot loader is not
+    // identified or another operation runs; an upgrade or verify also when the card is not one
+    // with firmware of its own or the file holds nothing for it.
+    std::optional<CError> StartErase();
+    std::optional<CError> StartUpgrade(const std::string& path);
+    std::optional<CError> StartVerify(const std::string& path);
     // The operation stops before its next exchange and ends canceled.
     void Cancel() { m_cancel.store(true, std::memory_order_release); }
     // The loaded file's name without folder and extension (captions "Upgrading %s").
@@ -127,9 +129,9 @@ private:
         uint32_t totalSteps = 0;
     };
 
-    bool Ready(std::string& error) const;
-    bool Submit(Request request, const std::string& fileTitle, std::string& error);
-    bool LoadFor(const std::string& path, std::vector<FIRMWARE_ELEMENT>& elements, std::string& error) const;
+    std::optional<CError> Ready() const;
+    std::optional<CError> Submit(Request request, const std::string& fileTitle);
+    CResult<std::vector<FIRMWARE_ELEMENT>> LoadFor(const std::string& path) const;
 
     // ---- worker ----
     void ThreadProc();

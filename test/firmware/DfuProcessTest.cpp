@@ -7,6 +7,7 @@
 
 #include "firmware/DfuProcess.h"
 #include "firmware/FirmwareNotice.h"
+#include "firmware/FirmwareLoad.h"
 #include "sim/dfu/SimDfuDevice.h"
 #include "test/firmware/DfuTestFiles.h"
 
@@ -92,28 +93,35 @@ protected:
         return run;
     }
 
-    Outcome Operate(uint32_t operation, uint32_t steps)
+    // Runs an operation that is to start to its end code.
+    Outcome Operate(const std::optional<CError>& refused)
     {
-        EXPECT_TRUE(process.StartOperation(operation, steps));
+        EXPECT_EQ(Refusal(refused), "");
         return Collect();
     }
 
+    // Writes the firmware file the next upgrade or verify loads.
     void Load(const std::vector<Element>& elements, const std::vector<Target>& more = {})
     {
         std::vector<Target> targets = {Target{.elements = elements}};
         targets.insert(targets.end(), more.begin(), more.end());
-        std::string error;
-        ASSERT_TRUE(process.LoadFile(dir.Write("fw.dfu", File(targets)), "fw", error)) << error;
+        file = dir.Write("fw.dfu", File(targets));
     }
 
-    Outcome Upgrade()
+    // The file as the process loads it, for the open device's transfer size.
+    MainBoardFirmware Loaded() const
     {
-        EXPECT_TRUE(process.BuildEraseList());
-        return Operate(DFU_OPERATION_UPGRADE,
-                       static_cast<uint32_t>(process.EraseList().size() + 2 * process.TotalBlocks()));
+        MainBoardFirmware firmware;
+        std::string error;
+        EXPECT_TRUE(LoadMainBoardFirmware(file, process.TransferSize(), firmware, error)) << error;
+        return firmware;
     }
+
+    Outcome Upgrade() { return Operate(process.StartUpgrade(file)); }
+    Outcome Verify() { return Operate(process.StartVerify(file)); }
 
     ScratchDir dir;
+    std::string file;
     CNotificationQueue queue;
     CHookedSink sink{queue};
     CSimDfuDevice sim{kSimTiming};
@@ -136,9 +144,8 @@ TEST_F(DfuProcessTest, UpgradeErasesWritesAndVerifies)
     sim.LoadFlash(kPcbSerialNumberAddress, serial);
     const auto image = Bytes(20000, 1);
     Load({{0x08000000, image}});
-    ASSERT_TRUE(process.BuildEraseList());
-    EXPECT_EQ(process.EraseList(), (std::vector<uint32_t>{0x08000000, 0x08004000}));
-    EXPECT_EQ(process.TotalBlocks(), 10u);
+    EXPECT_EQ(DfuEraseList(process.MemoryMap(), Loaded()), (std::vector<uint32_t>{0x08000000, 0x08004000}));
+    EXPECT_EQ(Loaded().m_totalBlocks, 10u);
 
     const Outcome run = Upgrade();
     EXPECT_EQ(run.notes.front().wParam, DFU_NOTIFY_UPGRADE_STARTED);
@@ -194,8 +201,7 @@ TEST_F(DfuProcessTest, EraseListChoosesOverlappedSectorsAndTheDirectory)
     };
     for (const auto& row : rows) {
         Load(row.elements, row.more);
-        ASSERT_TRUE(process.BuildEraseList());
-        EXPECT_EQ(process.EraseList(), row.erase) << row.what;
+        EXPECT_EQ(DfuEraseList(process.MemoryMap(), Loaded()), row.erase) << row.what;
     }
 }
 
@@ -204,15 +210,16 @@ TEST_F(DfuProcessTest, VerifyReportsTheFirstDifferingBlock)
     const auto image = Bytes(3 * 2048 + 100, 4);
     Load({{0x08000000, image}});
     sim.LoadFlash(0x08000000, image);
-    Outcome run = Operate(DFU_OPERATION_VERIFY, process.TotalBlocks());
+    Outcome run = Verify();
     EXPECT_EQ(run.notes.front().wParam, DFU_NOTIFY_VERIFY_STARTED);
+    EXPECT_EQ(run.notes.front().lParam, 4) << "one step a block";
     EXPECT_EQ(run.Params(DFU_NOTIFY_VERIFYING_BLOCK), BlockAddresses(0x08000000, 4));
     EXPECT_EQ(run.Message(), "Verify finished");
 
     auto changed = image;
     changed[2 * 2048 + 7] ^= 0x01;
     sim.LoadFlash(0x08000000, changed);
-    run = Operate(DFU_OPERATION_VERIFY, process.TotalBlocks());
+    run = Verify();
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_VERIFY_ENDED);
     EXPECT_EQ(run.Last().lParam, FIRMWARE_END_FAILED);
     EXPECT_EQ(run.Message(), "Verify failed: 08001000H");
@@ -223,7 +230,7 @@ TEST_F(DfuProcessTest, WholeFlashErase)
 {
     sim.LoadFlash(0x08000000, Bytes(4096, 5));
     sim.LoadFlash(kPcbSerialNumberAddress, Bytes(20, 6));
-    const Outcome run = Operate(DFU_OPERATION_ERASE, 0);
+    const Outcome run = Operate(process.StartErase());
     EXPECT_EQ(run.notes.front().wParam, DFU_NOTIFY_ERASE_STARTED);
     EXPECT_EQ(run.notes.front().lParam, 60);
     EXPECT_GE(run.Params(DFU_NOTIFY_ERASING_MCU).size(), kTiming.eraseSleepTicks + 2);
@@ -260,7 +267,7 @@ TEST_F(DfuProcessTest, EveryFailureEndsTheOperationWithItsMessage)
     // Verify a good image while the device leaves the bus part of the way through.
     sim.LoadFlash(0x08000000, Bytes(20000, 1));
     sim.UnplugAfter(60);
-    run = Operate(DFU_OPERATION_VERIFY, process.TotalBlocks());
+    run = Verify();
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_VERIFY_ENDED);
     EXPECT_EQ(run.Last().lParam, FIRMWARE_END_FAILED);
     EXPECT_EQ(run.Message(), "Verify failed: ");
@@ -270,11 +277,14 @@ TEST_F(DfuProcessTest, EveryFailureEndsTheOperationWithItsMessage)
 
 TEST_F(DfuProcessTest, WriteFailureIsNotClearedAway)
 {
-    // Erased flash and no erase list: the second block lands in a protected sector.
-    sim.SetWriteProtected(0x08004000, true);
+    // The second block lands in a sector that refuses writes once the erases are done.
     Load({{0x08004000 - 2048, Bytes(4096, 1)}});
-    ASSERT_TRUE(process.EraseList().empty());
-    const Outcome run = Operate(DFU_OPERATION_UPGRADE, 4);
+    sink.hook = [&](const Notification& n) {
+        if (n.wParam == DFU_NOTIFY_WRITING_BLOCK)
+            sim.SetWriteProtected(0x08004000, true);
+    };
+    const Outcome run = Upgrade();
+    EXPECT_EQ(run.Params(DFU_NOTIFY_ERASING_SECTOR), (std::vector<int64_t>{0x08000000, 0x08004000}));
     EXPECT_EQ(run.Params(DFU_NOTIFY_WRITING_BLOCK), (std::vector<int64_t>{0x08003800, 0x08004000}));
     EXPECT_EQ(run.Message(), "Upgrade failed: Device error errWRITE at 08004000H.");
     EXPECT_TRUE(run.Params(DFU_NOTIFY_VERIFYING_BLOCK).empty());
@@ -283,13 +293,12 @@ TEST_F(DfuProcessTest, WriteFailureIsNotClearedAway)
 TEST_F(DfuProcessTest, CancelStopsBeforeTheNextTransfer)
 {
     Load({{0x08000000, Bytes(20000, 1)}});
-    ASSERT_TRUE(process.BuildEraseList());
     // Cancel is pressed just as the second block is announced.
     sink.hook = [&](const Notification& n) {
         if (n.wParam == DFU_NOTIFY_WRITING_BLOCK && n.lParam == 0x08000800)
             process.Cancel();
     };
-    const Outcome run = Operate(DFU_OPERATION_UPGRADE, 22);
+    const Outcome run = Upgrade();
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_UPGRADE_ENDED);
     EXPECT_EQ(run.Last().lParam, FIRMWARE_END_CANCELED);
     EXPECT_EQ(run.Message(), "Upgrade canceled");
@@ -302,44 +311,47 @@ TEST_F(DfuProcessTest, CancelStopsBeforeTheNextTransfer)
 TEST_F(DfuProcessTest, OneOperationAtATime)
 {
     Load({{0x08000000, Bytes(20000, 1)}});
+    Verify();
+    ASSERT_EQ(process.FileTitle(), "fw");
     sim.SetStuckBusy(true); // the erase lasts until released
-    ASSERT_TRUE(process.StartOperation(DFU_OPERATION_ERASE, 0));
-    EXPECT_FALSE(process.StartOperation(DFU_OPERATION_VERIFY, 10));
-    std::string error;
-    EXPECT_FALSE(process.LoadFile(dir.Write("other.dfu", File({Target{}})), "other", error));
-    EXPECT_EQ(error, "A firmware operation is running.");
-    EXPECT_FALSE(process.BuildEraseList());
-    EXPECT_FALSE(process.SetSerialToWrite(PCB_SERIAL_NUMBER{}));
+    ASSERT_EQ(Refusal(process.StartErase()), "");
+    const std::string other = dir.Write("other.dfu", File({Target{.elements = {{0x08000000, Bytes(16, 2)}}}}));
+    EXPECT_EQ(Refusal(process.StartVerify(file)), "A firmware operation is running.");
+    EXPECT_EQ(Refusal(process.StartUpgrade(other)), "A firmware operation is running.");
+    EXPECT_EQ(Refusal(process.StartErase()), "A firmware operation is running.");
+    EXPECT_EQ(Refusal(process.StartReadSerial()), "A firmware operation is running.");
+    EXPECT_EQ(Refusal(process.StartWriteSerial(PCB_SERIAL_NUMBER{})), "A firmware operation is running.");
     sim.SetStuckBusy(false);
     const Outcome run = Collect();
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_ERASE_ENDED);
     EXPECT_EQ(run.Params(DFU_NOTIFY_VERIFY_STARTED).size(), 0u);
-    EXPECT_EQ(process.TotalBlocks(), 10u); // the loaded file was kept
-    EXPECT_TRUE(process.LoadFile(dir.Write("other.dfu", File({Target{}})), "other", error)) << error;
+    EXPECT_EQ(process.FileTitle(), "fw") << "the refused file was not taken";
+    EXPECT_EQ(sim.Writes().size(), 0u);
+    EXPECT_EQ(Refusal(process.StartVerify(other)), "") << "free again";
+    EXPECT_EQ(Collect().Last().wParam, DFU_NOTIFY_VERIFY_ENDED);
 }
 
 TEST_F(DfuProcessTest, SerialNumberReadAndWrite)
 {
-    Outcome run = Operate(DFU_OPERATION_READ_SERIAL, 0);
+    Outcome run = Operate(process.StartReadSerial());
     EXPECT_EQ(run.notes.size(), 1u); // no progress, only the end
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_READ_SERIAL_ENDED);
     EXPECT_EQ(run.Last().lParam, FIRMWARE_END_FINISHED);
     EXPECT_TRUE(process.SerialBlank());
 
     PCB_SERIAL_NUMBER record{0x07E50305, {'A', 'B'}};
-    ASSERT_TRUE(process.SetSerialToWrite(record));
-    run = Operate(DFU_OPERATION_WRITE_SERIAL, 0);
+    run = Operate(process.StartWriteSerial(record));
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_WRITE_SERIAL_ENDED);
     EXPECT_EQ(run.Message(), "Write PCB serial number finished");
     const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
     EXPECT_EQ(sim.ReadFlash(kPcbSerialNumberAddress, 20), std::vector<uint8_t>(bytes, bytes + 20));
     EXPECT_EQ(sim.Writes().size(), 1u);
 
-    run = Operate(DFU_OPERATION_READ_SERIAL, 0);
+    run = Operate(process.StartReadSerial());
     EXPECT_FALSE(process.SerialBlank());
     EXPECT_EQ(std::memcmp(&process.SerialRead(), &record, 20), 0);
 
-    run = Operate(DFU_OPERATION_WRITE_SERIAL, 0);
+    run = Operate(process.StartWriteSerial(record));
     EXPECT_EQ(run.Message(), "Write PCB serial number failed: Serial number already exists.");
     EXPECT_EQ(sim.Writes().size(), 1u);
 }
@@ -347,7 +359,7 @@ TEST_F(DfuProcessTest, SerialNumberReadAndWrite)
 TEST_F(DfuProcessTest, StoppingTheWorkerEndsTheRunningOperation)
 {
     sim.SetStuckBusy(true);
-    ASSERT_TRUE(process.StartOperation(DFU_OPERATION_ERASE, 0));
+    ASSERT_EQ(Refusal(process.StartErase()), "");
     ASSERT_TRUE(queue.Take(5s)); // started
     process.Stop();
     std::optional<Notification> last;
@@ -359,7 +371,7 @@ TEST_F(DfuProcessTest, StoppingTheWorkerEndsTheRunningOperation)
     EXPECT_EQ(process.State(), LINK_CLOSED);
     EXPECT_FALSE(sim.IsOpen());
     // Without a worker nothing can run, so nothing is started.
-    EXPECT_FALSE(process.StartOperation(DFU_OPERATION_ERASE, 0));
+    EXPECT_EQ(Refusal(process.StartErase()), "The main board's boot loader is not ready.");
 }
 
 TEST(DfuProcess, DeviceThatCannotBeOpened)
@@ -373,7 +385,7 @@ TEST(DfuProcess, DeviceThatCannotBeOpened)
         std::this_thread::sleep_for(1ms);
     EXPECT_EQ(process.State(), LINK_ERROR_AFTER_CONTACT);
     EXPECT_EQ(process.FailureText(), "Failed to open DFU device.");
-    ASSERT_TRUE(process.StartOperation(DFU_OPERATION_ERASE, 0));
+    ASSERT_EQ(Refusal(process.StartErase()), "");
     auto n = queue.Take(5s);
     ASSERT_TRUE(n);
     EXPECT_EQ(n->wParam, DFU_NOTIFY_ERASE_ENDED);
@@ -429,7 +441,7 @@ TEST(DfuProcess, StopGivesUpOnAHungTransferAfterASecondAndNeverStartsASecondWork
     ASSERT_EQ(process.State(), LINK_COMMUNICATING);
 
     gate.Shut();
-    ASSERT_TRUE(process.StartOperation(DFU_OPERATION_ERASE, 0));
+    ASSERT_EQ(Refusal(process.StartErase()), "");
     for (int i = 0; i < 5000 && !gate.Waiting(); ++i)
         std::this_thread::sleep_for(1ms);
     ASSERT_TRUE(gate.Waiting());

@@ -192,12 +192,8 @@ TEST(DfuSocket, ProcessUpgradesThroughTheSocket)
         std::this_thread::sleep_for(1ms);
     ASSERT_EQ(process.State(), LINK_COMMUNICATING) << process.FailureText();
     const auto image = Bytes(20000, 4);
-    std::string error;
-    ASSERT_TRUE(process.LoadFile(served.dir.Write("fw.dfu", File({Target{.elements = {{0x08000000, image}}}})),
-                                 "fw", error))
-        << error;
-    ASSERT_TRUE(process.BuildEraseList());
-    ASSERT_TRUE(process.StartOperation(DFU_OPERATION_UPGRADE, 22));
+    ASSERT_EQ(Refusal(process.StartUpgrade(served.dir.Write("fw.dfu", File({Target{.elements = {{0x08000000, image}}}})))),
+              "");
     std::optional<Notification> last;
     while (auto n = queue.Take(10s)) {
         last = n;

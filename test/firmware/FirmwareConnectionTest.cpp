@@ -11,6 +11,7 @@
 #include "links/HardwarePoller.h"
 #include "sim/bootloader/SimulatedBootLoader.h"
 #include "sim/dfu/SimDfuDevice.h"
+#include "test/firmware/DfuTestFiles.h"
 #include "test/links/LinkTestSupport.h"
 #include "test/links/NotifyRecorder.h"
 
@@ -81,7 +82,7 @@ TEST_F(BootLoaderPollerTest, ADfuDeviceIsServedByTheDfuProcess)
     EXPECT_EQ(dfu->TransferSize(), 2048);
 
     // The process the poller started runs the main frame's operations.
-    ASSERT_TRUE(dfu->StartOperation(DFU_OPERATION_ERASE, 0));
+    ASSERT_EQ(dfutest::Refusal(dfu->StartErase()), "");
     ASSERT_TRUE(WaitUntil([&] { return Ended(DFU_NOTIFY_ERASE_ENDED); }, 10s));
     EXPECT_EQ(FirmwareNotes().back().lParam, FIRMWARE_END_FINISHED);
     EXPECT_EQ(dfuDevice.MassErases(), 1u);
@@ -90,7 +91,7 @@ TEST_F(BootLoaderPollerTest, ADfuDeviceIsServedByTheDfuProcess)
     poller->SelectPort("");
     ASSERT_TRUE(WaitUntil([&] { return poller->Mode() == MODE_NONE && !dfuDevice.IsOpen(); }));
     EXPECT_EQ(dfu->State(), LINK_CLOSED);
-    EXPECT_FALSE(dfu->StartOperation(DFU_OPERATION_ERASE, 0));
+    EXPECT_EQ(dfutest::Refusal(dfu->StartErase()), "The main board's boot loader is not ready.");
 }
 
 TEST_F(BootLoaderPollerTest, ADfuDeviceThatCannotBeOpenedIsReportedAndRetriedUntilItAnswers)
@@ -122,7 +123,7 @@ TEST_F(BootLoaderPollerTest, ACardPortIsServedByTheSerialBootLoaderWhileItIsWant
     ASSERT_TRUE(WaitUntil([&] { return serialBoot->Identified(); }, 5s));
     EXPECT_EQ(serialBoot->CardType(), 2u);
 
-    ASSERT_TRUE(serialBoot->StartErase(error)) << error;
+    ASSERT_EQ(dfutest::Refusal(serialBoot->StartErase()), "");
     ASSERT_TRUE(WaitUntil([&] { return Ended(SERIAL_BOOT_ERASE_ENDED); }, 10s));
     EXPECT_EQ(FirmwareNotes().back().lParam, FIRMWARE_END_FINISHED);
     int massErases = 0;
@@ -134,7 +135,7 @@ TEST_F(BootLoaderPollerTest, ACardPortIsServedByTheSerialBootLoaderWhileItIsWant
     poller->SelectPort(entry);
     ASSERT_TRUE(WaitUntil([&] { return poller->Mode() == MODE_SERIAL_DEVICE; }));
     EXPECT_EQ(serialBoot->State(), LINK_CLOSED);
-    EXPECT_FALSE(serialBoot->StartErase(error));
+    EXPECT_NE(dfutest::Refusal(serialBoot->StartErase()), "");
 }
 
 } // namespace

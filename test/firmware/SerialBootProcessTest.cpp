@@ -65,8 +65,7 @@ TEST_P(CardOperations, IdentifiesThenUpgradesVerifiesAndErases)
 
     const CardImages images;
     const std::string file = rig.dir.Write("release.dfu", images.File());
-    std::string error;
-    ASSERT_TRUE(rig.boot.StartUpgrade(file, error)) << error;
+    ASSERT_EQ(Refusal(rig.boot.StartUpgrade(file)), "");
     auto seen = rig.RunToEnd();
     ASSERT_EQ(EndMessage(seen), "Verify finished");
     const std::vector<uint8_t>& image = images.For(c.productId);
@@ -81,14 +80,14 @@ TEST_P(CardOperations, IdentifiesThenUpgradesVerifiesAndErases)
     EXPECT_EQ(rig.Flash(0, image.size()), image) << "the card's own target, not the other card's";
     EXPECT_EQ(rig.boot.FileTitle(), "release");
 
-    ASSERT_TRUE(rig.boot.StartVerify(file, error)) << error;
+    ASSERT_EQ(Refusal(rig.boot.StartVerify(file)), "");
     seen = rig.RunToEnd();
     EXPECT_EQ(EndMessage(seen), "Verify finished");
     EXPECT_EQ(seen.front().wParam, SERIAL_BOOT_VERIFY_STARTED);
     EXPECT_EQ(seen.front().lParam, blocks);
     EXPECT_EQ(Count(seen, SERIAL_BOOT_WRITING_BLOCK), 0);
 
-    ASSERT_TRUE(rig.boot.StartErase(error)) << error;
+    ASSERT_EQ(Refusal(rig.boot.StartErase()), "");
     seen = rig.RunToEnd();
     EXPECT_EQ(EndMessage(seen), "Erase finished");
     EXPECT_EQ(seen.front().wParam, SERIAL_BOOT_ERASE_STARTED);
@@ -135,8 +134,7 @@ TEST(SerialBootProcess, UpgradeErasesEveryPageTheElementsCoverAndNoOther)
     const auto far = dfutest::Bytes(2100, 4); // 0x08006C00.. spans pages 27, 28 and 29
     const std::string file = rig.dir.Write(
         "two.dfu", dfutest::File({{.name = "FirmwareRelay", .elements = {{0x08000000, near}, {0x08006C00, far}}}}));
-    std::string error;
-    ASSERT_TRUE(rig.boot.StartUpgrade(file, error)) << error;
+    ASSERT_EQ(Refusal(rig.boot.StartUpgrade(file)), "");
     EXPECT_EQ(EndMessage(rig.RunToEnd()), "Verify finished");
     std::vector<uint32_t> erased;
     rig.loader->Edit([&](CBootLoaderModel& m) { erased = m.TakeErasedPages(); });
@@ -156,8 +154,7 @@ TEST(SerialBootProcess, PadsTheLastBlockToWholeWords)
     const auto image = dfutest::Bytes(601, 5);
     const std::string file =
         rig.dir.Write("odd.dfu", dfutest::File({{.name = "FirmwareSensor", .elements = {{0x08000000, image}}}}));
-    std::string error;
-    ASSERT_TRUE(rig.boot.StartUpgrade(file, error)) << error;
+    ASSERT_EQ(Refusal(rig.boot.StartUpgrade(file)), "");
     const auto seen = rig.RunToEnd();
     EXPECT_EQ(EndMessage(seen), "Verify finished");
     EXPECT_EQ(Addresses(seen, SERIAL_BOOT_WRITING_BLOCK), (std::vector<int64_t>{0x08000000, 0x08000100, 0x08000200}));
@@ -199,11 +196,10 @@ TEST_P(InjectedFault, EndsTheOperationWithItsFailureText)
             m.LoadFlash(0x08000000, image);
         m.AddFault(c.fault);
     });
-    std::string error;
-    const bool started = c.op == Op::Upgrade  ? rig.boot.StartUpgrade(file, error)
-                         : c.op == Op::Verify ? rig.boot.StartVerify(file, error)
-                                              : rig.boot.StartErase(error);
-    ASSERT_TRUE(started) << error;
+    const std::optional<CError> refused = c.op == Op::Upgrade  ? rig.boot.StartUpgrade(file)
+                                          : c.op == Op::Verify ? rig.boot.StartVerify(file)
+                                                               : rig.boot.StartErase();
+    ASSERT_EQ(Refusal(refused), "");
     const auto seen = rig.RunToEnd();
     std::string expected = c.message;
     if (expected.empty()) {
@@ -251,11 +247,8 @@ TEST(SerialBootProcess, RefusesFilesForOtherCardsAndUnknownProductIds)
         const std::string file = rig.dir.Write(
             "sensor.dfu",
             dfutest::File({{.name = "FirmwareSensor", .elements = {{0x08000000, dfutest::Bytes(1000, 1)}}}}));
-        std::string error;
-        EXPECT_FALSE(rig.boot.StartUpgrade(file, error));
-        EXPECT_EQ(error, "No \"FirmwareRelay\" target in the file.");
-        EXPECT_FALSE(rig.boot.StartVerify(file, error));
-        EXPECT_EQ(error, "No \"FirmwareRelay\" target in the file.");
+            EXPECT_EQ(Refusal(rig.boot.StartUpgrade(file)), "No \"FirmwareRelay\" target in the file.");
+        EXPECT_EQ(Refusal(rig.boot.StartVerify(file)), "No \"FirmwareRelay\" target in the file.");
         EXPECT_FALSE(rig.boot.Busy());
         EXPECT_FALSE(rig.queue.Take(100ms).has_value());
         EXPECT_EQ(rig.Flash(0, 1000), std::vector<uint8_t>(1000, 0xFF));
@@ -267,14 +260,11 @@ TEST(SerialBootProcess, RefusesFilesForOtherCardsAndUnknownProductIds)
         EXPECT_EQ(rig.boot.Identity().m_pageSize, 2048u);
         const CardImages images;
         const std::string file = rig.dir.Write("release.dfu", images.File());
-        std::string error;
-        EXPECT_FALSE(rig.boot.StartUpgrade(file, error));
-        EXPECT_EQ(error, "The boot loader's product ID 0x440 is not a known card's.");
-        EXPECT_FALSE(rig.boot.StartVerify(file, error));
-        EXPECT_EQ(error, "The boot loader's product ID 0x440 is not a known card's.");
+            EXPECT_EQ(Refusal(rig.boot.StartUpgrade(file)), "The boot loader's product ID 0x440 is not a known card's.");
+        EXPECT_EQ(Refusal(rig.boot.StartVerify(file)), "The boot loader's product ID 0x440 is not a known card's.");
         EXPECT_FALSE(rig.queue.Take(100ms).has_value());
         // Erasing needs no firmware of the card's own.
-        ASSERT_TRUE(rig.boot.StartErase(error)) << error;
+        ASSERT_EQ(Refusal(rig.boot.StartErase()), "");
         EXPECT_EQ(EndMessage(rig.RunToEnd()), "Erase finished");
     }
 }
@@ -285,18 +275,16 @@ TEST(SerialBootProcess, RefusesASecondOperationWhileOneRuns)
     ASSERT_TRUE(rig.WaitIdentified());
     const CardImages images;
     const std::string file = rig.dir.Write("release.dfu", images.File());
-    std::string error;
-    ASSERT_TRUE(rig.boot.StartUpgrade(file, error)) << error;
+    ASSERT_EQ(Refusal(rig.boot.StartUpgrade(file)), "");
     EXPECT_TRUE(rig.boot.Busy());
-    EXPECT_FALSE(rig.boot.StartVerify(file, error));
-    EXPECT_EQ(error, "Another firmware operation is running.");
-    EXPECT_FALSE(rig.boot.StartErase(error));
-    EXPECT_FALSE(rig.boot.StartUpgrade(file, error));
+    EXPECT_EQ(Refusal(rig.boot.StartVerify(file)), "Another firmware operation is running.");
+    EXPECT_NE(Refusal(rig.boot.StartErase()), "");
+    EXPECT_NE(Refusal(rig.boot.StartUpgrade(file)), "");
     const auto seen = rig.RunToEnd();
     EXPECT_EQ(EndMessage(seen), "Verify finished");
     EXPECT_EQ(Count(seen, SERIAL_BOOT_UPGRADE_STARTED), 1) << "the refused requests started nothing";
     EXPECT_EQ(Count(seen, SERIAL_BOOT_VERIFY_STARTED), 0);
-    ASSERT_TRUE(rig.boot.StartVerify(file, error)) << error;
+    ASSERT_EQ(Refusal(rig.boot.StartVerify(file)), "");
     EXPECT_EQ(EndMessage(rig.RunToEnd()), "Verify finished");
 }
 
@@ -325,8 +313,7 @@ TEST_P(CancelInEveryPhase, StopsAtTheNextStep)
         rig.dir.Write("sensor.dfu", dfutest::File({{.name = "FirmwareSensor", .elements = {{0x08000000, image}}}}));
     if (c.op == Op::Verify)
         rig.loader->Edit([&](CBootLoaderModel& m) { m.LoadFlash(0x08000000, image); });
-    std::string error;
-    ASSERT_TRUE(c.op == Op::Verify ? rig.boot.StartVerify(file, error) : rig.boot.StartUpgrade(file, error));
+    ASSERT_EQ(Refusal(c.op == Op::Verify ? rig.boot.StartVerify(file) : rig.boot.StartUpgrade(file)), "");
 
     std::vector<Notification> seen;
     int hits = 0;
@@ -344,7 +331,7 @@ TEST_P(CancelInEveryPhase, StopsAtTheNextStep)
     // The block in hand is finished; at most that one more progress code follows.
     EXPECT_LE(after.size(), 2u);
     EXPECT_EQ(rig.boot.State(), LINK_COMMUNICATING) << "a cancel is no failure";
-    ASSERT_TRUE(rig.boot.StartVerify(file, error)) << "and the next operation may start";
+    ASSERT_EQ(Refusal(rig.boot.StartVerify(file)), "") << "and the next operation may start";
     rig.RunToEnd();
 }
 
@@ -366,8 +353,7 @@ TEST(SerialBootProcess, StopDuringAnOperationEndsIt)
     BootRig rig(Card(0x448, 0x44, 115200));
     ASSERT_TRUE(rig.WaitIdentified());
     const CardImages images;
-    std::string error;
-    ASSERT_TRUE(rig.boot.StartUpgrade(rig.dir.Write("release.dfu", images.File()), error));
+    ASSERT_EQ(Refusal(rig.boot.StartUpgrade(rig.dir.Write("release.dfu", images.File()))), "");
     ASSERT_TRUE(rig.WaitFor(SERIAL_BOOT_WRITING_BLOCK));
     rig.boot.Stop();
     EXPECT_EQ(rig.boot.State(), LINK_CLOSED);
@@ -384,8 +370,7 @@ TEST(SerialBootProcess, APortThatVanishesFailsTheOperationAndTheRestart)
     BootRig rig(Card(0x448, 0x44, 115200));
     ASSERT_TRUE(rig.WaitIdentified());
     const CardImages images;
-    std::string error;
-    ASSERT_TRUE(rig.boot.StartUpgrade(rig.dir.Write("release.dfu", images.File()), error));
+    ASSERT_EQ(Refusal(rig.boot.StartUpgrade(rig.dir.Write("release.dfu", images.File()))), "");
     ASSERT_TRUE(rig.WaitFor(SERIAL_BOOT_WRITING_BLOCK));
     rig.loader->Stop();
     const std::string end = EndMessage(rig.RunToEnd(5000ms));
@@ -417,16 +402,15 @@ TEST(SerialBootProcess, ResynchronisesAfterAFailureAndAcceptsANackToTheSyncByte)
     const CardImages images;
     const std::string file = rig.dir.Write("release.dfu", images.File());
     rig.loader->Edit([](CBootLoaderModel& m) { m.AddFault({Fault::Nack, 0x31, 2}); });
-    std::string error;
-    ASSERT_TRUE(rig.boot.StartUpgrade(file, error));
+    ASSERT_EQ(Refusal(rig.boot.StartUpgrade(file)), "");
     EXPECT_EQ(EndMessage(rig.RunToEnd()), "Upgrade failed: Received NACK for Bootloader command");
     EXPECT_EQ(rig.boot.State(), LINK_ERROR_AFTER_CONTACT);
-    EXPECT_FALSE(rig.boot.StartVerify(file, error)) << "nothing starts until the poller has acted";
+    EXPECT_NE(Refusal(rig.boot.StartVerify(file)), "") << "nothing starts until the poller has acted";
 
     rig.boot.Reset();
     ASSERT_TRUE(WaitUntil([&] { return !rig.boot.Identified(); }, 1000ms));
     ASSERT_TRUE(rig.WaitIdentified(8000ms)) << rig.boot.FailureText();
-    ASSERT_TRUE(rig.boot.StartUpgrade(file, error)) << error;
+    ASSERT_EQ(Refusal(rig.boot.StartUpgrade(file)), "");
     EXPECT_EQ(EndMessage(rig.RunToEnd()), "Verify finished");
 }
 

@@ -18,6 +18,7 @@
 namespace boottest {
 
 using namespace std::chrono_literals;
+using dfutest::Refusal;
 
 inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QThread>
 #include <cstring>
@@ -90,50 +89,42 @@ void CFirmwareCommands::Show(const QString& text) const
 
 void CFirmwareCommands::StartDfu(int id)
 {
+    std::optional<CError> error;
     if (id == ID_BUTTON_FIRMWARE_ERASE) {
-        if (m_dfu->StartOperation(DFU_OPERATION_ERASE, 0))
-            m_running = Source::Dfu;
-        return;
-    }
-    const QString path = OpenFile();
-    if (path.isEmpty())
-        return;
-    std::string error;
-    if (!m_dfu->LoadFile(path.toStdString(), QFileInfo(path).completeBaseName().toStdString(), error)) {
-        Show(Text(error));
-        return;
-    }
-    bool started;
-    if (id == ID_BUTTON_FIRMWARE_DOWNLOAD) {
-        m_dfu->BuildEraseList();
-        const auto steps = static_cast<uint32_t>(m_dfu->EraseList().size() + 2 * m_dfu->TotalBlocks());
-        started = m_dfu->StartOperation(DFU_OPERATION_UPGRADE, steps);
+        error = m_dfu->StartErase();
+    } else if (id == ID_BUTTON_FIRMWARE_DOWNLOAD || id == ID_BUTTON_FIRMWARE_READ) {
+        const QString path = OpenFile();
+        if (path.isEmpty())
+            return;
+        error = id == ID_BUTTON_FIRMWARE_DOWNLOAD ? m_dfu->StartUpgrade(path.toStdString())
+                                                  : m_dfu->StartVerify(path.toStdString());
     } else {
-        started = m_dfu->StartOperation(DFU_OPERATION_VERIFY, m_dfu->TotalBlocks());
+        return;
     }
-    if (started)
+    if (error)
+        Show(Text(error->Message()));
+    else
         m_running = Source::Dfu;
 }
 
 void CFirmwareCommands::StartSerialBoot(int id)
 {
-    std::string error;
-    bool started;
+    std::optional<CError> error;
     if (id == ID_BUTTON_FIRMWARE_ERASE) {
-        started = m_serialBoot->StartErase(error);
+        error = m_serialBoot->StartErase();
     } else if (id == ID_BUTTON_FIRMWARE_DOWNLOAD || id == ID_BUTTON_FIRMWARE_READ) {
         const QString path = OpenFile();
         if (path.isEmpty())
             return;
-        started = id == ID_BUTTON_FIRMWARE_DOWNLOAD ? m_serialBoot->StartUpgrade(path.toStdString(), error)
-                                                    : m_serialBoot->StartVerify(path.toStdString(), error);
+        error = id == ID_BUTTON_FIRMWARE_DOWNLOAD ? m_serialBoot->StartUpgrade(path.toStdString())
+                                                  : m_serialBoot->StartVerify(path.toStdString());
     } else {
         return;
     }
-    if (started)
-        m_running = Source::SerialBoot;
+    if (error)
+        Show(Text(error->Message()));
     else
-        Show(Text(error));
+        m_running = Source::SerialBoot;
 }
 
 void CFirmwareCommands::ShowDeviceMap()
@@ -147,8 +138,10 @@ void CFirmwareCommands::SetSerialNumber()
     // The dialog shows what the board holds now: it opens only once the read has ended well,
     // never with the values of an earlier read.
     m_serialReadResult.reset();
-    if (!m_dfu->StartOperation(DFU_OPERATION_READ_SERIAL, 0))
+    if (std::optional<CError> error = m_dfu->StartReadSerial()) {
+        Show(Text(error->Message()));
         return;
+    }
     m_running = Source::Dfu;
     QElapsedTimer waited;
     waited.start();
@@ -168,10 +161,12 @@ void CFirmwareCommands::SetSerialNumber()
     const int result = m_prompts.runSerialNumber ? m_prompts.runSerialNumber(dialog) : dialog.exec();
     if (result != QDialog::Accepted)
         return;
-    if (m_dfu->SetSerialToWrite(dialog.Record()) && m_dfu->StartOperation(DFU_OPERATION_WRITE_SERIAL, 0)) {
-        m_running = Source::Dfu;
-        m_serialWritten = dialog.Record();
+    if (std::optional<CError> error = m_dfu->StartWriteSerial(dialog.Record())) {
+        Show(Text(error->Message()));
+        return;
     }
+    m_running = Source::Dfu;
+    m_serialWritten = dialog.Record();
 }
 
 void CFirmwareCommands::OnNotify(const Notification& n, int32_t mode)
@@ -206,7 +201,7 @@ void CFirmwareCommands::OnSerialEnd(const FirmwareNotice& notice)
         }
         // The write counts only once the board gives the record back as written.
         m_serialReadResult.reset();
-        if (m_dfu->StartOperation(DFU_OPERATION_READ_SERIAL, 0))
+        if (!m_dfu->StartReadSerial())
             m_running = Source::Dfu;
         else {
             m_serialWritten.reset();

@@ -150,12 +150,10 @@ private slots:
         CDlgBackgroundStatus dialog;
         const auto feed = [&](const Notification& n) { return dialog.OnNotice(ReadDfuNotify(n)); };
         const auto image = Bytes(20000, 7);
-        std::string error;
+        const std::string board = dir.Write("board.dfu", File({{.elements = {{0x08000000, image}}}}));
 
         // 20000 bytes in blocks of 2048: two sectors erased, ten blocks written and verified.
-        QVERIFY(process.LoadFile(dir.Write("board.dfu", File({{.elements = {{0x08000000, image}}}})), "board", error));
-        QVERIFY(process.BuildEraseList());
-        QVERIFY(process.StartOperation(DFU_OPERATION_UPGRADE, 2 + 2 * 10));
+        QVERIFY(!process.StartUpgrade(board));
         Shown upgrade = Follow(queue, dialog, feed);
         QCOMPARE(upgrade.caption, QString("Upgrading board"));
         QCOMPARE(upgrade.maximum, 23);
@@ -171,18 +169,15 @@ private slots:
         // A file that differs in its third block fails the verify at that block's address.
         auto changed = image;
         changed[0x1000 + 5] ^= 0xFF;
-        QVERIFY(process.LoadFile(dir.Write("other.dfu", File({{.elements = {{0x08000000, changed}}}})), "other", error));
-        QVERIFY(process.StartOperation(DFU_OPERATION_VERIFY, process.TotalBlocks()));
+        QVERIFY(!process.StartVerify(dir.Write("other.dfu", File({{.elements = {{0x08000000, changed}}}}))));
         Shown verify = Follow(queue, dialog, feed);
         QCOMPARE(verify.caption, QString("Verifing other"));
         QCOMPARE(verify.maximum, 11);
         QCOMPARE(verify.endMessage, QString("Verify failed: 08001000H"));
 
         // Cancel ends the upgrade at its next step; the dialog hides at once.
-        QVERIFY(process.LoadFile(dir.Write("board.dfu", File({{.elements = {{0x08000000, image}}}})), "board", error));
-        QVERIFY(process.BuildEraseList());
         QObject::connect(&dialog, &CDlgBackgroundStatus::CancelPressed, [&] { process.Cancel(); });
-        QVERIFY(process.StartOperation(DFU_OPERATION_UPGRADE, 22));
+        QVERIFY(!process.StartUpgrade(board));
         Shown canceled = Follow(queue, dialog, feed, [&](const Notification& n) {
             if (n.wParam == DFU_NOTIFY_WRITING_BLOCK && dialog.isVisible()) {
                 dialog.findChild<QPushButton*>("cancel")->click();
@@ -192,7 +187,7 @@ private slots:
         QCOMPARE(canceled.endMessage, QString("Upgrade canceled"));
 
         // The whole-flash erase offers no Cancel.
-        QVERIFY(process.StartOperation(DFU_OPERATION_ERASE, 0));
+        QVERIFY(!process.StartErase());
         Shown erase = Follow(queue, dialog, feed);
         QCOMPARE(erase.caption, QString("Erasing"));
         QCOMPARE(erase.maximum, 61);
@@ -219,7 +214,8 @@ private slots:
         const auto relay = Bytes(600, 3);
         const std::string file = dir.Write("relay.dfu", File({{.name = "FirmwareSensor", .elements = {{0x08000000, Bytes(300, 9)}}},
                                                               {.name = "FirmwareRelay", .elements = {{0x08000000, relay}}}}));
-        QVERIFY2(process.StartUpgrade(file, error), error.c_str());
+        std::string refusal = Refusal(process.StartUpgrade(file));
+        QVERIFY2(refusal.empty(), refusal.c_str());
         Shown upgrade = Follow(queue, dialog, feed);
         QCOMPARE(upgrade.caption, QString("Upgrading relay"));
         QCOMPARE(upgrade.maximum, 7); // 3 blocks written and 3 verified
@@ -235,14 +231,16 @@ private slots:
 
         // A verify difference names the byte.
         loader->Edit([](CBootLoaderModel& m) { m.LoadFlash(0x08000105, std::vector<uint8_t>{0x12}); });
-        QVERIFY2(process.StartVerify(file, error), error.c_str());
+        refusal = Refusal(process.StartVerify(file));
+        QVERIFY2(refusal.empty(), refusal.c_str());
         Shown verify = Follow(queue, dialog, feed);
         QCOMPARE(verify.caption, QString("Verifing relay"));
         char expected[80];
         std::snprintf(expected, sizeof expected, "Verify failed: Address 0x08000105 has 0x12 instead of 0x%02X.", relay[0x105]);
         QCOMPARE(verify.endMessage, QString(expected));
 
-        QVERIFY2(process.StartErase(error), error.c_str());
+        refusal = Refusal(process.StartErase());
+        QVERIFY2(refusal.empty(), refusal.c_str());
         Shown erase = Follow(queue, dialog, feed);
         QCOMPARE(erase.caption, QString("Erasing"));
         QVERIFY(!erase.cancelOffered);
