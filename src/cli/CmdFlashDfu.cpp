@@ -2,15 +2,13 @@
 // on USB (usb:BUS:ADDR), the simulated boot loader in this process (sim:dfu) or in olvane-sim
 // (unix:PATH --dfu). The firmware process is the desktop program's, reported the same way.
 #include <chrono>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <thread>
 
 #include "cli/CliCommand.h"
 #include "cli/FlashBackend.h"
 #include "firmware/DfuProcess.h"
-#include "firmware/DfuSocketTransport.h"
+#include "firmware/DfuTransportRouter.h"
 #include "firmware/LibusbDfuTransport.h"
 #include "sim/dfu/SimDfuDevice.h"
 
@@ -25,29 +23,6 @@ bool ServesDfu(const FlashRequest& r)
     return r.dfu || r.device == CSimDfuDevice::kPath || CLibusbDfuTransport::NodeOfDeviceName(r.device);
 }
 
-// The transport for DEV and the path the device is opened at; nullptr with `error` set.
-std::unique_ptr<IDfuTransport> TransportFor(const std::string& device, std::string& path, std::string& error)
-{
-    if (device == CSimDfuDevice::kPath) {
-        path = device;
-        return std::make_unique<CSimDfuDevice>();
-    }
-    if (device.starts_with(kDfuSocketDevicePrefix)) {
-        path = device;
-        return std::make_unique<CDfuSocketTransport>();
-    }
-    if (const auto node = CLibusbDfuTransport::NodeOfDeviceName(device)) {
-        path = *node;
-        return std::make_unique<CLibusbDfuTransport>();
-    }
-    if (device.starts_with("/dev/bus/usb/")) {
-        path = device;
-        return std::make_unique<CLibusbDfuTransport>();
-    }
-    error = "'" + device + "' is not a DFU device (usb:BUS:ADDR, sim:dfu, unix:PATH --dfu)";
-    return nullptr;
-}
-
 std::string DeviceSummary(const CDfuProcess& process)
 {
     const std::vector<DFU_MAP> map = process.MemoryMap();
@@ -59,19 +34,22 @@ std::string DeviceSummary(const CDfuProcess& process)
 
 FlashOutcome RunDfuFlash(const FlashRequest& request, CFlashProgress& progress)
 {
-    std::string path, error;
-    const std::unique_ptr<IDfuTransport> transport = TransportFor(request.device, path, error);
-    if (!transport)
-        return {CLI_USAGE, {}, error};
+    const std::string& device = request.device;
+    if (device != CSimDfuDevice::kPath && !IsDfuDeviceName(device))
+        return {CLI_USAGE, {}, "'" + device + "' is not a DFU device (usb:BUS:ADDR, sim:dfu, unix:PATH --dfu)"};
+    // sim:dfu is a boot loader of this process's own, with an erased flash; every other name is
+    // opened through the transport that serves it.
+    CDfuTransportRouter transport;
+    std::optional<CSimDfuDevice> simulated;
+    if (device == CSimDfuDevice::kPath)
+        transport.Route(device, simulated.emplace());
     CNotificationQueue queue;
-    CDfuProcess process(queue, *transport);
-    process.SetTarget(request.device, path);
+    CDfuProcess process(queue, transport);
+    process.SetTarget(device, device);
     process.Start();
     while (process.State() != LINK_COMMUNICATING) {
-        if (process.State() != LINK_CLOSED) {
-            const std::string why = transport->LastError();
-            return {CLI_FAILED, {}, process.FailureText() + (why.empty() ? "" : " (" + why + ")")};
-        }
+        if (process.State() != LINK_CLOSED)
+            return {CLI_FAILED, {}, CError(process.FailureText(), transport.LastError()).Message()};
         if (FlashInterrupted())
             return {CLI_FAILED, {}, "interrupted"};
         std::this_thread::sleep_for(kPollPeriod);
@@ -98,8 +76,8 @@ FlashOutcome RunDfuFlash(const FlashRequest& request, CFlashProgress& progress)
     // A failed request ends the operation without a detail of its own; the device's own
     // reason is what a technician needs to see next to it.
     if (outcome.exitCode != CLI_OK && process.FailureDetail().empty() && outcome.endMessage.ends_with(": ") &&
-        !transport->LastError().empty())
-        outcome.error = "the device: " + transport->LastError();
+        !transport.LastError().empty())
+        outcome.error = "the device: " + transport.LastError();
     return outcome;
 }
 

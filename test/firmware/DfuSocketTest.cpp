@@ -7,9 +7,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "firmware/FirmwareNotice.h"
 #include "firmware/DfuProcess.h"
 #include "firmware/DfuSocketTransport.h"
+#include "firmware/DfuTransportRouter.h"
+#include "firmware/FirmwareNotice.h"
 #include "links/SeqPacketSocket.h"
 #include "sim/dfu/SimDfuDevice.h"
 #include "sim/dfu/SimDfuServer.h"
@@ -206,4 +207,43 @@ TEST(DfuSocket, ProcessUpgradesThroughTheSocket)
     EXPECT_EQ(served.sim.SectorErases(), (std::vector<uint32_t>{0x08000000, 0x08004000}));
     EXPECT_EQ(served.sim.EarlyPolls(), 0u) << "the poll time-outs cross the socket intact";
     process.Stop();
+}
+
+// One decision for every DFU device name: which names are a DFU device's, which transport opens
+// each, and the reason a name is refused or fails to open.
+TEST(DfuTransportRouter, EachNameOpensThroughTheTransportThatServesIt)
+{
+    const std::pair<const char*, bool> names[] = {
+        {"usb:1:7", true},       {"/dev/bus/usb/001/007", true}, {"unix:/run/dfu.sock", true},
+        {"unix:", false},        {"usb:0:1", false},             {"/dev/bus/usb/001", false},
+        {"/dev/ttyUSB0", false}, {"sim:dfu", false},             {"", false},
+    };
+    for (const auto& [name, dfu] : names)
+        EXPECT_EQ(IsDfuDeviceName(name), dfu) << name;
+
+    auto refused = OpenDfuTransport("/dev/ttyUSB0");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.Error().Message(), "'/dev/ttyUSB0' is not a DFU device (usb:BUS:ADDR, unix:PATH)");
+    ScratchDir dir;
+    auto missing = OpenDfuTransport("unix:" + dir.Path("none.sock"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.Error().Message(), "unix:" + dir.Path("none.sock") + ": No such file or directory");
+
+    // The program's router: the in-process model by its own name, olvane-sim's socket by its name.
+    ServedDevice served;
+    CSimDfuDevice inProcess;
+    CDfuTransportRouter router;
+    router.Route(CSimDfuDevice::kPath, inProcess);
+    CSTDevice device(router);
+    for (const std::string& name : {std::string(CSimDfuDevice::kPath), served.Device()}) {
+        device.SetDevicePath(name);
+        ASSERT_TRUE(device.Open()) << name << ": " << router.LastError();
+        ASSERT_TRUE(device.BuildMemoryMap()) << name;
+        EXPECT_EQ(device.MemoryMap().front().m_name, "Internal Flash") << name;
+        device.Close();
+    }
+    EXPECT_FALSE(inProcess.IsOpen()) << "closing the router closes the transport it opened";
+    device.SetDevicePath("/dev/ttyUSB0");
+    EXPECT_FALSE(device.Open());
+    EXPECT_EQ(router.LastError(), "'/dev/ttyUSB0' is not a DFU device (usb:BUS:ADDR, unix:PATH)");
 }
