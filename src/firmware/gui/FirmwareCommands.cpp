@@ -1,10 +1,8 @@
 #include "firmware/gui/FirmwareCommands.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QThread>
+#include <QTimer>
 #include <cstring>
 
 #include "base/NotifySink.h"
@@ -20,14 +18,19 @@
 namespace {
 
 constexpr const char* kReadBackDiffers = "The serial number read back differs from the one written.";
+constexpr const char* kReadTimeout = "Time-out waiting for the device.";
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 } // namespace
 
 CFirmwareCommands::CFirmwareCommands(CDfuProcess* dfu, CSerialBootProcess* serialBoot, QWidget* frame)
-    : QObject(frame), m_dfu(dfu), m_serialBoot(serialBoot), m_frame(frame), m_progress(new CDlgBackgroundStatus(frame))
+    : QObject(frame), m_dfu(dfu), m_serialBoot(serialBoot), m_frame(frame), m_progress(new CDlgBackgroundStatus(frame)),
+      m_serialReadWait(new QTimer(this))
 {
+    m_serialReadWait->setSingleShot(true);
+    m_serialReadWait->setInterval(kSerialReadWaitMs);
+    connect(m_serialReadWait, &QTimer::timeout, this, &CFirmwareCommands::OnSerialReadTimeout);
     connect(m_progress, &CDlgBackgroundStatus::CancelPressed, this, [this] {
         if (m_running == Source::Dfu && m_dfu)
             m_dfu->Cancel();
@@ -135,38 +138,44 @@ void CFirmwareCommands::ShowDeviceMap()
 
 void CFirmwareCommands::SetSerialNumber()
 {
-    // The dialog shows what the board holds now: it opens only once the read has ended well,
-    // never with the values of an earlier read.
-    m_serialReadResult.reset();
+    // The dialog shows what the board holds now: it opens only once this read has ended well,
+    // never with the values of an earlier read. The read's end, or the time-out, carries on.
     if (std::optional<CError> error = m_dfu->StartReadSerial()) {
         Show(Text(error->Message()));
         return;
     }
     m_running = Source::Dfu;
-    QElapsedTimer waited;
-    waited.start();
-    while (!m_serialReadResult && waited.elapsed() < kSerialReadWaitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    if (m_serialReadResult != FIRMWARE_END_FINISHED) {
-        if (!m_serialReadResult)
-            m_dfu->Cancel();
-        Show(Text(FirmwareEndMessage(FirmwarePhase::ReadSerial, FIRMWARE_END_FAILED,
-                                     m_serialReadResult ? m_dfu->FailureDetail() : "Time-out waiting for the device.")));
+    m_serialReadWait->start();
+}
+
+void CFirmwareCommands::OnSerialReadTimeout()
+{
+    // The read's end, when it comes after all, finds nobody waiting.
+    m_dfu->Cancel();
+    Show(Text(FirmwareEndMessage(FirmwarePhase::ReadSerial, FIRMWARE_END_FAILED, kReadTimeout)));
+}
+
+void CFirmwareCommands::OnSerialRead(const FirmwareNotice& notice)
+{
+    m_serialReadWait->stop();
+    if (!notice.Finished()) {
+        Show(Text(FirmwareEndMessage(FirmwarePhase::ReadSerial, FIRMWARE_END_FAILED, notice.detail)));
         return;
     }
-    CDlgSetSerialNumber dialog(m_dfu->SerialBlank(), m_dfu->SerialRead(), m_frame);
-    dialog.SetPrompts({.showMessage = m_prompts.showMessage, .saveFileName = {}});
-    const int result = m_prompts.runSerialNumber ? m_prompts.runSerialNumber(dialog) : dialog.exec();
-    if (result != QDialog::Accepted)
-        return;
-    if (std::optional<CError> error = m_dfu->StartWriteSerial(dialog.Record())) {
-        Show(Text(error->Message()));
-        return;
-    }
-    m_running = Source::Dfu;
-    m_serialWritten = dialog.Record();
+    // The dialog runs once the notification has been handled, not inside its handler.
+    QTimer::singleShot(0, this, [this] {
+        CDlgSetSerialNumber dialog(m_dfu->SerialBlank(), m_dfu->SerialRead(), m_frame);
+        dialog.SetPrompts({.showMessage = m_prompts.showMessage, .saveFileName = {}});
+        const int result = m_prompts.runSerialNumber ? m_prompts.runSerialNumber(dialog) : dialog.exec();
+        if (result != QDialog::Accepted)
+            return;
+        if (std::optional<CError> error = m_dfu->StartWriteSerial(dialog.Record())) {
+            Show(Text(error->Message()));
+            return;
+        }
+        m_running = Source::Dfu;
+        m_serialWritten = dialog.Record();
+    });
 }
 
 void CFirmwareCommands::OnNotify(const Notification& n, int32_t mode)
@@ -200,7 +209,6 @@ void CFirmwareCommands::OnSerialEnd(const FirmwareNotice& notice)
             return;
         }
         // The write counts only once the board gives the record back as written.
-        m_serialReadResult.reset();
         if (!m_dfu->StartReadSerial())
             m_running = Source::Dfu;
         else {
@@ -209,9 +217,11 @@ void CFirmwareCommands::OnSerialEnd(const FirmwareNotice& notice)
         }
         return;
     }
-    m_serialReadResult = notice.result;
-    if (!m_serialWritten)
-        return; // the read that feeds the dialog
+    if (!m_serialWritten) {
+        if (m_serialReadWait->isActive())
+            OnSerialRead(notice); // the read that feeds the dialog
+        return;
+    }
     const PCB_SERIAL_NUMBER written = *m_serialWritten;
     m_serialWritten.reset();
     const PCB_SERIAL_NUMBER read = m_dfu->SerialRead();

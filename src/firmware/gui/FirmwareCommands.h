@@ -15,6 +15,7 @@ class CDfuProcess;
 class CDlgBackgroundStatus;
 class CDlgSetSerialNumber;
 class CSerialBootProcess;
+class QTimer;
 class QWidget;
 struct FirmwareNotice;
 struct Notification;
@@ -22,7 +23,8 @@ struct Notification;
 class CFirmwareCommands final : public QObject {
     Q_OBJECT
 public:
-    // How long "Serial Number..." waits for the board's record before it gives up.
+    // How long "Serial Number..." waits for the board's record before it gives up; the window
+    // stays live meanwhile.
     static constexpr int kSerialReadWaitMs = 3000;
 
     struct Prompts {
@@ -58,6 +60,8 @@ private:
     void StartSerialBoot(int id);
     void ShowDeviceMap();
     void SetSerialNumber();
+    void OnSerialReadTimeout();
+    void OnSerialRead(const FirmwareNotice& notice);
     void OnSerialEnd(const FirmwareNotice& notice);
     QString OpenFile() const;
     void Show(const QString& text) const;
@@ -70,6 +74,6 @@ private:
     // The process whose operation the user started: its notifications are the dialog's until
     // it ends, whatever the connection mode has become meanwhile.
     Source m_running = Source::None;
-    std::optional<int64_t> m_serialReadResult; // the end of a serial number read, once it came
+    QTimer* m_serialReadWait; // runs while "Serial Number..." waits for the board's record
     std::optional<PCB_SERIAL_NUMBER> m_serialWritten; // a write whose read-back is awaited
 };

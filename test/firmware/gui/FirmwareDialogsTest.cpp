@@ -3,6 +3,7 @@
 // commands of the frame enabled by connection mode and run end to end, the device map, and
 // the serial number written and read back.
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -404,11 +405,33 @@ private slots:
         };
         const auto writes = sim.DfuDevice().Writes().size();
         frame.OnCommand(ID_BUTTON_SET_SERIAL_NUMBER);
+        QVERIFY(WaitFor([&] { return !user.shown.isEmpty(); }));
         QCOMPARE(shownSerial, QString("AB 2021-03-05"));
         QCOMPARE(user.shown.size(), 1);
         QVERIFY(user.shown.front().startsWith("Serial number already exists!"));
         QTest::qWait(200);
         QCOMPARE(sim.DfuDevice().Writes().size(), writes);
+
+        // A board that keeps the read waiting: the command returns at once and the window stays
+        // live; three seconds later the user is told, and the read's late end changes nothing.
+        user.shown.clear();
+        user.serialDialog = [&](CDlgSetSerialNumber&) {
+            user.shown.append("the dialog opened");
+            return int(QDialog::Rejected);
+        };
+        sim.DfuDevice().SetStuckBusy(true);
+        QElapsedTimer waited;
+        waited.start();
+        frame.OnCommand(ID_BUTTON_SET_SERIAL_NUMBER);
+        QVERIFY(waited.elapsed() < 1000);
+        QVERIFY(user.shown.isEmpty());
+        QVERIFY(WaitFor([&] { return !user.shown.isEmpty(); }, 10000));
+        QVERIFY(waited.elapsed() >= CFirmwareCommands::kSerialReadWaitMs * 9 / 10); // a coarse timer
+        QCOMPARE(user.shown, QStringList({"Read PCB serial number failed: Time-out waiting for the device."}));
+        sim.DfuDevice().SetStuckBusy(false);
+        QVERIFY(WaitFor([&] { return !frame.Firmware()->Dfu()->Busy(); }, 30000));
+        QTest::qWait(100);
+        QCOMPARE(user.shown.size(), 1);
 
         // A relay card's boot loader: the poller serves its port with the serial boot loader. An
         // upgrade still running on the DFU boot loader ends failed, and the user is told.
