@@ -1,6 +1,6 @@
 // flash: upgrade, verify or erase a board's firmware through its boot loader. The backends
 // (FlashBackend.h) do the work; this file parses the request, draws the progress on stderr and
-// prints the end message on stdout.
+// prints the end message of an operation that succeeded on stdout, or why it failed on stderr.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -95,7 +95,11 @@ FlashOutcome FollowFirmwareOperation(CNotificationQueue& queue, CFlashProgress& 
         switch (notice.kind) {
         case FirmwareNotice::Kind::Start: progress.Begin(notice.text, notice.steps + 1); break;
         case FirmwareNotice::Kind::Progress: progress.Step(notice.text); break;
-        case FirmwareNotice::Kind::End: return {notice.Finished() ? CLI_OK : CLI_FAILED, notice.text, {}};
+        case FirmwareNotice::Kind::End:
+            // A script reads stderr for the reason of a failure, a cancel included.
+            if (notice.Finished())
+                return {CLI_OK, notice.text, {}};
+            return {CLI_FAILED, {}, notice.text};
         case FirmwareNotice::Kind::Other: break;
         }
     }

@@ -46,8 +46,8 @@ private:
     int m_lastTenth = -1;
 };
 
-// What a backend hands back: the exit code, the end message for stdout (may be empty) and, for
-// a failure that has no end message, the error for stderr.
+// What a backend hands back: the exit code and either what succeeded (the end message, for
+// stdout) or why it failed (the error, one line for stderr).
 struct FlashOutcome {
     int exitCode = 0;
     std::string endMessage;
@@ -61,7 +61,8 @@ bool FlashInterrupted();
 using FirmwareNotifyReader = FirmwareNotice (*)(const Notification&);
 
 // Shows the progress of the operation a firmware process has started, from its notifications
-// in `queue`, until its end. Ctrl-C calls `cancel` once.
+// in `queue`, until its end: its end message is the outcome's end message when the operation
+// finished, else its error. Ctrl-C calls `cancel` once.
 FlashOutcome FollowFirmwareOperation(CNotificationQueue& queue, CFlashProgress& progress,
                                      const std::function<void()>& cancel, FirmwareNotifyReader read);
 
