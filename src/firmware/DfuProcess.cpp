@@ -96,6 +96,9 @@ std::vector<DFU_MAP> CDfuProcess::MemoryMap() const
 
 CResult<MainBoardFirmware> CDfuProcess::Load(const std::string& path) const
 {
+    // Checked first, so a busy process never reads a file for nothing.
+    if (Busy())
+        return CError(kBusyText);
     MainBoardFirmware firmware;
     std::string error;
     if (!LoadMainBoardFirmware(path, TransferSize(), firmware, error))
@@ -105,9 +108,6 @@ CResult<MainBoardFirmware> CDfuProcess::Load(const std::string& path) const
 
 std::optional<CError> CDfuProcess::StartUpgrade(const std::string& path)
 {
-    // Checked first, so a busy process never reads a file for nothing.
-    if (Busy())
-        return CError(kBusyText);
     CResult<MainBoardFirmware> firmware = Load(path);
     if (!firmware)
         return std::move(firmware.Error());
@@ -122,8 +122,6 @@ std::optional<CError> CDfuProcess::StartUpgrade(const std::string& path)
 
 std::optional<CError> CDfuProcess::StartVerify(const std::string& path)
 {
-    if (Busy())
-        return CError(kBusyText);
     CResult<MainBoardFirmware> firmware = Load(path);
     if (!firmware)
         return std::move(firmware.Error());

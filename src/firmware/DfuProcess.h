@@ -131,7 +131,7 @@ private:
     static constexpr uint32_t kMassEraseSteps = 60;
     using Clock = std::chrono::steady_clock;
 
-    // The file of an upgrade or verify; the error when it does not load.
+    // The file of an upgrade or verify; the error when it does not load or an operation runs.
     CResult<MainBoardFirmware> Load(const std::string& path) const;
     // Starts `operation` once the process is free: `take` then moves its data in.
     std::optional<CError> Submit(Operation operation, uint32_t totalSteps, const std::function<void()>& take = {});

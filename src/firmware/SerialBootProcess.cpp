@@ -133,6 +133,8 @@ std::optional<CError> CSerialBootProcess::Submit(Request request, const std::str
 
 CResult<std::vector<FIRMWARE_ELEMENT>> CSerialBootProcess::LoadFor(const std::string& path) const
 {
+    if (auto error = Ready())
+        return std::move(*error);
     const SERIAL_BOOT_IDENTITY identity = Identity();
     // Without a card type there is no target name to pick the card's firmware by, and a file
     // holding several cards' targets must never be written whole into one card.
@@ -159,8 +161,6 @@ std::optional<CError> CSerialBootProcess::StartErase()
 
 std::optional<CError> CSerialBootProcess::StartUpgrade(const std::string& path)
 {
-    if (auto error = Ready())
-        return error;
     CResult<std::vector<FIRMWARE_ELEMENT>> elements = LoadFor(path);
     if (!elements)
         return std::move(elements.Error());
@@ -176,8 +176,6 @@ std::optional<CError> CSerialBootProcess::StartUpgrade(const std::string& path)
 
 std::optional<CError> CSerialBootProcess::StartVerify(const std::string& path)
 {
-    if (auto error = Ready())
-        return error;
     CResult<std::vector<FIRMWARE_ELEMENT>> elements = LoadFor(path);
     if (!elements)
         return std::move(elements.Error());

@@ -131,6 +131,8 @@ private:
 
     std::optional<CError> Ready() const;
     std::optional<CError> Submit(Request request, const std::string& fileTitle);
+    // The card's elements of the file; the error when the process is not ready or the file
+    // holds nothing for the card.
     CResult<std::vector<FIRMWARE_ELEMENT>> LoadFor(const std::string& path) const;
 
     // ---- worker ----

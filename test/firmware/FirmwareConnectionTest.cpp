@@ -74,8 +74,10 @@ TEST_F(BootLoaderPollerTest, ADfuDeviceIsServedByTheDfuProcess)
     EXPECT_EQ(poller->Mode(), MODE_DFU);
     EXPECT_EQ(poller->ActivePort(), kDfuEntry);
     const auto notes = ui.DeviceNotes();
-    const auto connecting = std::find(notes.begin(), notes.end(), std::pair<int64_t, int64_t>{4, 6});
-    const auto contact = std::find(notes.begin(), notes.end(), std::pair<int64_t, int64_t>{4, 7});
+    const auto connecting = std::find(notes.begin(), notes.end(),
+                                      std::pair<int64_t, int64_t>{DEVICE_NOTIFY_CONNECTION, CONNECTION_BOOTLOADER_CONNECTING});
+    const auto contact = std::find(notes.begin(), notes.end(),
+                                   std::pair<int64_t, int64_t>{DEVICE_NOTIFY_CONNECTION, CONNECTION_BOOTLOADER_COMMUNICATING});
     EXPECT_LT(connecting, contact);
     EXPECT_TRUE(dfuDevice.IsOpen());
     EXPECT_FALSE(dfu->MemoryMap().empty());

@@ -63,9 +63,9 @@ void CFirmwareCommands::Run(int id, int32_t mode)
         else if (id == ID_BUTTON_SET_SERIAL_NUMBER)
             SetSerialNumber();
         else
-            StartDfu(id);
+            Start(id, Source::Dfu);
     } else if (mode == MODE_SERIAL_BOOTLOADER && m_serialBoot) {
-        StartSerialBoot(id);
+        Start(id, Source::SerialBoot);
     }
 }
 
@@ -90,44 +90,28 @@ void CFirmwareCommands::Show(const QString& text) const
         QMessageBox::information(m_frame, m_frame ? m_frame->windowTitle() : QString(), text);
 }
 
-void CFirmwareCommands::StartDfu(int id)
+void CFirmwareCommands::Start(int id, Source source)
 {
-    std::optional<CError> error;
-    if (id == ID_BUTTON_FIRMWARE_ERASE) {
-        error = m_dfu->StartErase();
-    } else if (id == ID_BUTTON_FIRMWARE_DOWNLOAD || id == ID_BUTTON_FIRMWARE_READ) {
-        const QString path = OpenFile();
-        if (path.isEmpty())
+    std::string path;
+    if (id == ID_BUTTON_FIRMWARE_DOWNLOAD || id == ID_BUTTON_FIRMWARE_READ) {
+        const QString chosen = OpenFile();
+        if (chosen.isEmpty())
             return;
-        error = id == ID_BUTTON_FIRMWARE_DOWNLOAD ? m_dfu->StartUpgrade(path.toStdString())
-                                                  : m_dfu->StartVerify(path.toStdString());
-    } else {
+        path = chosen.toStdString();
+    } else if (id != ID_BUTTON_FIRMWARE_ERASE) {
         return;
     }
+    // Both processes take the same three starts.
+    const auto start = [&](auto& process) {
+        return id == ID_BUTTON_FIRMWARE_ERASE      ? process.StartErase()
+               : id == ID_BUTTON_FIRMWARE_DOWNLOAD ? process.StartUpgrade(path)
+                                                   : process.StartVerify(path);
+    };
+    const std::optional<CError> error = source == Source::Dfu ? start(*m_dfu) : start(*m_serialBoot);
     if (error)
         Show(Text(error->Message()));
     else
-        m_running = Source::Dfu;
-}
-
-void CFirmwareCommands::StartSerialBoot(int id)
-{
-    std::optional<CError> error;
-    if (id == ID_BUTTON_FIRMWARE_ERASE) {
-        error = m_serialBoot->StartErase();
-    } else if (id == ID_BUTTON_FIRMWARE_DOWNLOAD || id == ID_BUTTON_FIRMWARE_READ) {
-        const QString path = OpenFile();
-        if (path.isEmpty())
-            return;
-        error = id == ID_BUTTON_FIRMWARE_DOWNLOAD ? m_serialBoot->StartUpgrade(path.toStdString())
-                                                  : m_serialBoot->StartVerify(path.toStdString());
-    } else {
-        return;
-    }
-    if (error)
-        Show(Text(error->Message()));
-    else
-        m_running = Source::SerialBoot;
+        m_running = source;
 }
 
 void CFirmwareCommands::ShowDeviceMap()

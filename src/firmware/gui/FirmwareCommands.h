@@ -55,9 +55,8 @@ public:
 private:
     enum class Source { None, Dfu, SerialBoot };
 
+    // Upgrade, verify or erase in the process of `source`.
     void Start(int id, Source source);
-    void StartDfu(int id);
-    void StartSerialBoot(int id);
     void ShowDeviceMap();
     void SetSerialNumber();
     void OnSerialReadTimeout();
