@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "firmware/DfuNotifyText.h"
 #include "firmware/DfuProcess.h"
+#include "firmware/FirmwareNotice.h"
 #include "firmware/DfuSocketTransport.h"
 #include "sim/dfu/SimDfuDevice.h"
 #include "sim/dfu/SimDfuServer.h"
@@ -106,27 +106,31 @@ bool ProcessUpgrade(IDfuTransport& transport, const std::string& path, const std
 {
     CNotificationQueue queue;
     CDfuProcess process(queue, transport);
-    process.SetDevicePath(path);
+    process.SetTarget("DFU", path);
     process.Start();
-    while (process.Status() == 0)
+    while (process.State() == LINK_CLOSED)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    MainBoardFirmware firmware;
     std::string error;
-    if (process.Status() != 3 || !process.LoadFile(file, "bench", error) || !process.BuildEraseList()) {
-        std::fprintf(stderr, "cannot start: %s %s\n", process.StatusText().c_str(), error.c_str());
+    if (process.State() != LINK_COMMUNICATING ||
+        !LoadMainBoardFirmware(file, process.TransferSize(), firmware, error)) {
+        std::fprintf(stderr, "cannot start: %s %s\n", process.FailureText().c_str(), error.c_str());
         return false;
     }
-    eraseList = process.EraseList();
+    eraseList = DfuEraseList(process.MemoryMap(), firmware);
     const auto start = Clock::now();
-    if (!process.StartOperation(DFU_OPERATION_UPGRADE,
-                                static_cast<uint32_t>(eraseList.size()) + 2 * process.TotalBlocks()))
+    if (const std::optional<CError> refused = process.StartUpgrade(file)) {
+        std::fprintf(stderr, "cannot start: %s\n", refused->Message().c_str());
         return false;
+    }
     while (auto n = queue.Take(std::chrono::seconds(60))) {
         if (n->wParam < DFU_NOTIFY_ERASE_ENDED)
             continue;
         seconds = Seconds(Clock::now() - start);
-        if (n->text != "Upgrade finished")
-            std::fprintf(stderr, "%s\n", n->text.c_str());
-        return n->text == "Upgrade finished";
+        const FirmwareNotice end = ReadDfuNotify(*n);
+        if (!end.Finished())
+            std::fprintf(stderr, "%s\n", end.text.c_str());
+        return end.Finished();
     }
     return false;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/ComboBoxDevice.h"
+#include "base/NotifyCodes.h"
 #include "widgets/IconFactory.h"
 
 namespace {
@@ -13,13 +14,12 @@ namespace {
 std::optional<IconId> ConnectionIcon(int64_t state)
 {
     switch (state) {
-    case 1: return IconId::NoDevice;
-    case 2: return IconId::ConnectingDevice;
-    case 3: return IconId::CommunicatingDevice;
-    case 4: return IconId::Testing;
-    case 6: return IconId::ConnectingBootLoader;
-    case 7: return IconId::CommunicatingBootLoader;
-    case 8: return IconId::CommunicationLost;
+    case CONNECTION_NO_DEVICE: return IconId::NoDevice;
+    case CONNECTION_CONNECTING: return IconId::ConnectingDevice;
+    case CONNECTION_COMMUNICATING: return IconId::CommunicatingDevice;
+    case CONNECTION_BOOTLOADER_CONNECTING: return IconId::ConnectingBootLoader;
+    case CONNECTION_BOOTLOADER_COMMUNICATING: return IconId::CommunicatingBootLoader;
+    case CONNECTION_LOST: return IconId::CommunicationLost;
     default: return std::nullopt;
     }
 }
@@ -29,13 +29,12 @@ std::optional<IconId> ConnectionIcon(int64_t state)
 QString CCaptionBar::ConnectionStateText(int64_t state)
 {
     switch (state) {
-    case 1: return tr("No device");
-    case 2: return tr("Connecting to device");
-    case 3: return tr("Communicating with device");
-    case 4: return tr("Testing");
-    case 6: return tr("Connecting to boot loader");
-    case 7: return tr("Communicating with boot loader");
-    case 8: return tr("Communication lost");
+    case CONNECTION_NO_DEVICE: return tr("No device");
+    case CONNECTION_CONNECTING: return tr("Connecting to device");
+    case CONNECTION_COMMUNICATING: return tr("Communicating with device");
+    case CONNECTION_BOOTLOADER_CONNECTING: return tr("Connecting to boot loader");
+    case CONNECTION_BOOTLOADER_COMMUNICATING: return tr("Communicating with boot loader");
+    case CONNECTION_LOST: return tr("Communication lost");
     default: return {};
     }
 }
@@ -63,7 +62,7 @@ CCaptionBar::CCaptionBar(QWidget* parent) : QWidget(parent)
     m_text->setObjectName("connectionText");
     row->addWidget(m_text);
     row->addStretch();
-    ShowConnection(1);
+    ShowConnection(CONNECTION_NO_DEVICE);
 }
 
 bool CCaptionBar::ShowConnection(int64_t state)

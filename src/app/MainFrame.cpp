@@ -39,11 +39,6 @@ constexpr const char* kProfileOrganisation = "QEL";
 constexpr const char* kProfileApplication = "QelOlvane";
 constexpr const char* kLookKey = "ApplicationLook";
 
-// WM_DEVICE_NOTIFY codes the frame handles beyond those of the poller and CDevice.
-constexpr int64_t kNotifyCommunicationLost = 8;
-constexpr int64_t kNotifyTestStarted = 9;
-constexpr int64_t kNotifyCycleTestEnded = 10;
-constexpr int64_t kImageTesting = 4;
 
 QSettings Profile() { return QSettings(kProfileOrganisation, kProfileApplication); }
 
@@ -440,7 +435,7 @@ void CMainFrame::OnNotification(const Notification& n)
         if (m_context.poller && !m_closing)
             m_firmware->OnNotify(n, m_context.poller->Mode());
         break;
-    default: break; // firmware notifications belong to the boot-loader processes
+    default: break;
     }
 }
 
@@ -455,17 +450,6 @@ void CMainFrame::OnDeviceNotify(int64_t code, int64_t param)
     case DEVICE_NOTIFY_CONNECTION: OnConnection(param); break;
     case DEVICE_NOTIFY_IDENTITY: OnIdentity(); break;
     case DEVICE_NOTIFY_CLOCK_NOT_SET: OnClockNotSet(); break;
-    case kNotifyCommunicationLost:
-        m_connectionImage = CONNECTION_LOST;
-        m_caption->ShowConnection(CONNECTION_LOST);
-        OnCommunicationLost();
-        break;
-    case kNotifyTestStarted:
-        m_connectionImage = kImageTesting;
-        m_caption->ShowConnection(kImageTesting);
-        OLVANE_LOG(LOG_MAJOR, "Test Started");
-        break;
-    case kNotifyCycleTestEnded: break; // no cycle test runs in this version
     default: break;
     }
     UpdateCommands();

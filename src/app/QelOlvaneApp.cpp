@@ -14,9 +14,9 @@
 #include "app/SplashWindow.h"
 #include "base/AppSettings.h"
 #include "base/ServiceLog.h"
-#include "firmware/DfuConnection.h"
+#include "firmware/DfuProcess.h"
 #include "firmware/DfuTransportRouter.h"
-#include "firmware/SerialBootConnection.h"
+#include "firmware/SerialBootProcess.h"
 #include "links/HardwarePoller.h"
 #include "links/UdevDiscovery.h"
 #include "sim/dfu/SimDfuDevice.h"
@@ -103,12 +103,12 @@ bool CQelOlvaneApp::InitInstance()
     auto dfuTransport = std::make_unique<CDfuTransportRouter>();
     if (m_simulator)
         dfuTransport->Route(CSimulatedController::kDfuNode, m_simulator->DfuDevice());
-    auto dfu = std::make_unique<CDfuConnection>(*m_bridge, std::move(dfuTransport));
-    auto serialBoot = std::make_unique<CSerialBootConnection>(m_bridge.get());
+    auto dfu = std::make_unique<CDfuProcess>(*m_bridge, std::move(dfuTransport));
+    auto serialBoot = std::make_unique<CSerialBootProcess>(m_bridge.get());
 
     MainFrameContext context;
-    context.dfu = &dfu->Process();
-    context.serialBoot = &serialBoot->Process();
+    context.dfu = dfu.get();
+    context.serialBoot = serialBoot.get();
     if (m_simulator)
         context.mainBoardBootLoaderStarted = [simulator = m_simulator.get()] { simulator->PlugDfuBootLoader(true); };
     m_poller->SetDfuConnection(std::move(dfu));

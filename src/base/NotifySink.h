@@ -10,25 +10,15 @@
 #include <optional>
 #include <string>
 
-enum NotifyMessage : uint32_t {
-    WM_LOG_MESSAGE = 3224,
-    WM_DEVICE_NOTIFY = 3225,
-    WM_FIRMWARE_NOTIFY = 3226,
-    WM_LIST_NOTIFY = 3227,
-};
-
-// WM_DEVICE_NOTIFY codes posted by CDevice.
-enum DeviceNotifyCode : int64_t {
-    DEVICE_NOTIFY_STATUS = 3,
-    DEVICE_NOTIFY_IDENTITY = 5,
-    DEVICE_NOTIFY_CLOCK_NOT_SET = 6,
-};
+#include "base/NotifyCodes.h"
 
 struct Notification {
     uint32_t message = 0;
     int64_t wParam = 0;
     int64_t lParam = 0;
-    std::string text; // WM_LOG_MESSAGE: the display line (a copy; the sender keeps nothing)
+    // A copy; the sender keeps nothing. WM_LOG_MESSAGE: the display line. WM_FIRMWARE_NOTIFY: the
+    // file title of a start code, the failure detail of an end code.
+    std::string text;
 };
 
 class INotifySink {

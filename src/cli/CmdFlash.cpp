@@ -1,6 +1,6 @@
 // flash: upgrade, verify or erase a board's firmware through its boot loader. The backends
 // (FlashBackend.h) do the work; this file parses the request, draws the progress on stderr and
-// prints the end message on stdout.
+// prints the end message of an operation that succeeded on stdout, or why it failed on stderr.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -80,7 +80,7 @@ bool FlashInterrupted() { return s_interrupted != 0; }
 void RegisterFlashBackend(FlashBackend backend) { Backends().push_back(std::move(backend)); }
 
 FlashOutcome FollowFirmwareOperation(CNotificationQueue& queue, CFlashProgress& progress,
-                                     const std::function<void()>& cancel, const FirmwareNotifyReading& reading)
+                                     const std::function<void()>& cancel, FirmwareNotifyReader read)
 {
     bool canceled = false;
     for (;;) {
@@ -89,15 +89,18 @@ FlashOutcome FollowFirmwareOperation(CNotificationQueue& queue, CFlashProgress& 
             canceled = true;
         }
         const auto n = queue.Take(std::chrono::milliseconds(100));
-        if (!n || n->message != WM_FIRMWARE_NOTIFY)
+        if (!n)
             continue;
-        if (reading.isStart(n->wParam)) {
-            progress.Begin(reading.progressText(*n), n->lParam + 1);
-        } else if (reading.isProgress(n->wParam)) {
-            progress.Step(reading.progressText(*n));
-        } else if (reading.isEnd(n->wParam)) {
-            const int code = n->lParam == reading.finished ? CLI_OK : CLI_FAILED;
-            return {code, reading.endMessage(*n), {}};
+        const FirmwareNotice notice = read(*n);
+        switch (notice.kind) {
+        case FirmwareNotice::Kind::Start: progress.Begin(notice.text, notice.steps + 1); break;
+        case FirmwareNotice::Kind::Progress: progress.Step(notice.text); break;
+        case FirmwareNotice::Kind::End:
+            // A script reads stderr for the reason of a failure, a cancel included.
+            if (notice.Finished())
+                return {CLI_OK, notice.text, {}};
+            return {CLI_FAILED, {}, notice.text};
+        case FirmwareNotice::Kind::Other: break;
         }
     }
 }

@@ -2,11 +2,11 @@
 // card's serial port (the card started with its boot-loader button held, or reset into it).
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "cli/CliCommand.h"
 #include "cli/FlashBackend.h"
-#include "firmware/SerialBootNotifyText.h"
 #include "firmware/SerialBootProcess.h"
 #include "protocol/Records.h"
 
@@ -28,8 +28,7 @@ const char* CardName(uint32_t cardType)
 
 bool Failed(int32_t state)
 {
-    return state == CSerialBootProcess::LINK_FAILED || state == CSerialBootProcess::LINK_ERROR_BEFORE_CONTACT ||
-           state == CSerialBootProcess::LINK_ERROR_AFTER_CONTACT;
+    return state == LINK_FAILED || state == LINK_ERROR_BEFORE_CONTACT || state == LINK_ERROR_AFTER_CONTACT;
 }
 
 FlashOutcome RunCardFlash(const FlashRequest& request, CFlashProgress& progress)
@@ -53,33 +52,22 @@ FlashOutcome RunCardFlash(const FlashRequest& request, CFlashProgress& progress)
                   id.m_loaderMinor, id.m_productId, CardName(id.m_cardType), id.m_pageSize);
     progress.Note(found);
 
-    std::string error;
-    bool started = false;
+    std::optional<CError> refused;
     switch (request.operation) {
     case FlashOperation::Erase:
-        started = boot.StartErase(error);
+        refused = boot.StartErase();
         break;
     case FlashOperation::Verify:
-        started = boot.StartVerify(request.file, error);
+        refused = boot.StartVerify(request.file);
         break;
     case FlashOperation::Upgrade:
-        started = boot.StartUpgrade(request.file, error);
+        refused = boot.StartUpgrade(request.file);
         break;
     }
-    if (!started)
-        return {CLI_FAILED, {}, error};
+    if (refused)
+        return {CLI_FAILED, {}, refused->Message()};
 
-    return FollowFirmwareOperation(queue, progress, [&] { boot.Cancel(); },
-                                   {.isStart = IsSerialBootStart,
-                                    .isProgress = IsSerialBootProgress,
-                                    .isEnd = IsSerialBootEnd,
-                                    .progressText =
-                                        [](const Notification& n) { return SerialBootProgressText(n.wParam, n.lParam); },
-                                    .endMessage =
-                                        [](const Notification& n) {
-                                            return SerialBootEndMessage(n.wParam, n.lParam, n.text);
-                                        },
-                                    .finished = SERIAL_BOOT_END_FINISHED});
+    return FollowFirmwareOperation(queue, progress, [&] { boot.Cancel(); }, ReadSerialBootNotify);
 }
 
 } // namespace

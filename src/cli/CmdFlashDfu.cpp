@@ -2,52 +2,25 @@
 // on USB (usb:BUS:ADDR), the simulated boot loader in this process (sim:dfu) or in olvane-sim
 // (unix:PATH --dfu). The firmware process is the desktop program's, reported the same way.
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
+#include <optional>
 #include <thread>
 
 #include "cli/CliCommand.h"
 #include "cli/FlashBackend.h"
-#include "firmware/DfuNotifyText.h"
 #include "firmware/DfuProcess.h"
-#include "firmware/DfuSocketTransport.h"
+#include "firmware/DfuTransportRouter.h"
 #include "firmware/LibusbDfuTransport.h"
 #include "sim/dfu/SimDfuDevice.h"
 
 namespace {
 
 constexpr auto kPollPeriod = std::chrono::milliseconds(10);
-constexpr uint32_t kLinkCommunicating = 3;
 
 bool ServesDfu(const FlashRequest& r)
 {
     if (r.bootloader)
         return false;
     return r.dfu || r.device == CSimDfuDevice::kPath || CLibusbDfuTransport::NodeOfDeviceName(r.device);
-}
-
-// The transport for DEV and the path the device is opened at; nullptr with `error` set.
-std::unique_ptr<IDfuTransport> TransportFor(const std::string& device, std::string& path, std::string& error)
-{
-    if (device == CSimDfuDevice::kPath) {
-        path = device;
-        return std::make_unique<CSimDfuDevice>();
-    }
-    if (device.starts_with(kDfuSocketDevicePrefix)) {
-        path = device;
-        return std::make_unique<CDfuSocketTransport>();
-    }
-    if (const auto node = CLibusbDfuTransport::NodeOfDeviceName(device)) {
-        path = *node;
-        return std::make_unique<CLibusbDfuTransport>();
-    }
-    if (device.starts_with("/dev/bus/usb/")) {
-        path = device;
-        return std::make_unique<CLibusbDfuTransport>();
-    }
-    error = "'" + device + "' is not a DFU device (usb:BUS:ADDR, sim:dfu, unix:PATH --dfu)";
-    return nullptr;
 }
 
 std::string DeviceSummary(const CDfuProcess& process)
@@ -61,62 +34,50 @@ std::string DeviceSummary(const CDfuProcess& process)
 
 FlashOutcome RunDfuFlash(const FlashRequest& request, CFlashProgress& progress)
 {
-    std::string path, error;
-    const std::unique_ptr<IDfuTransport> transport = TransportFor(request.device, path, error);
-    if (!transport)
-        return {CLI_USAGE, {}, error};
+    const std::string& device = request.device;
+    if (device != CSimDfuDevice::kPath && !IsDfuDeviceName(device))
+        return {CLI_USAGE, {}, "'" + device + "' is not a DFU device (usb:BUS:ADDR, sim:dfu, unix:PATH --dfu)"};
+    // sim:dfu is a boot loader of this process's own, with an erased flash; every other name is
+    // opened through the transport that serves it.
+    CDfuTransportRouter transport;
+    std::optional<CSimDfuDevice> simulated;
+    if (device == CSimDfuDevice::kPath)
+        transport.Route(device, simulated.emplace());
     CNotificationQueue queue;
-    CDfuProcess process(queue, *transport);
-    process.SetDevicePath(path);
+    CDfuProcess process(queue, transport);
+    process.SetTarget(device, device);
     process.Start();
-    while (process.Status() != kLinkCommunicating) {
-        if (process.Status() != 0) {
-            const std::string why = transport->LastError();
-            return {CLI_FAILED, {}, process.StatusText() + (why.empty() ? "" : " (" + why + ")")};
-        }
+    while (process.State() != LINK_COMMUNICATING) {
+        if (process.State() != LINK_CLOSED)
+            return {CLI_FAILED, {}, CError(process.FailureText(), transport.LastError()).Message()};
         if (FlashInterrupted())
             return {CLI_FAILED, {}, "interrupted"};
         std::this_thread::sleep_for(kPollPeriod);
     }
     progress.Note(DeviceSummary(process));
 
-    const std::string title = std::filesystem::path(request.file).stem().string();
-    bool started = false;
+    std::optional<CError> refused;
     switch (request.operation) {
     case FlashOperation::Erase:
-        started = process.StartOperation(DFU_OPERATION_ERASE, 0);
+        refused = process.StartErase();
         break;
     case FlashOperation::Verify:
-        if (!process.LoadFile(request.file, title, error))
-            return {CLI_FAILED, {}, error};
-        started = process.StartOperation(DFU_OPERATION_VERIFY, process.TotalBlocks());
+        refused = process.StartVerify(request.file);
         break;
     case FlashOperation::Upgrade:
-        if (!process.LoadFile(request.file, title, error))
-            return {CLI_FAILED, {}, error};
-        process.BuildEraseList();
-        started = process.StartOperation(
-            DFU_OPERATION_UPGRADE, static_cast<uint32_t>(process.EraseList().size()) + 2 * process.TotalBlocks());
+        refused = process.StartUpgrade(request.file);
         break;
     }
-    if (!started)
-        return {CLI_FAILED, {}, "the DFU process did not start the operation"};
+    if (refused)
+        return {CLI_FAILED, {}, refused->Message()};
 
-    FlashOutcome outcome = FollowFirmwareOperation(
-        queue, progress, [&] { process.Cancel(); },
-        {.isStart = [](int64_t code) { return code >= DFU_NOTIFY_ERASE_STARTED && code <= DFU_NOTIFY_VERIFY_STARTED; },
-         .isProgress =
-             [](int64_t code) { return code >= DFU_NOTIFY_ERASING_MCU && code <= DFU_NOTIFY_VERIFYING_BLOCK; },
-         .isEnd = [](int64_t code) { return code >= DFU_NOTIFY_ERASE_ENDED && code <= DFU_NOTIFY_VERIFY_ENDED; },
-         .progressText = [](const Notification& n) { return DfuProgressText(n.wParam, n.lParam); },
-         .endMessage = [](const Notification& n) { return n.text; },
-         .finished = DFU_END_FINISHED});
+    FlashOutcome outcome = FollowFirmwareOperation(queue, progress, [&] { process.Cancel(); }, ReadDfuNotify);
     process.Stop();
     // A failed request ends the operation without a detail of its own; the device's own
-    // reason is what a technician needs to see next to it.
-    if (outcome.exitCode != CLI_OK && process.FailureDetail().empty() && outcome.endMessage.ends_with(": ") &&
-        !transport->LastError().empty())
-        outcome.error = "the device: " + transport->LastError();
+    // reason is what a technician needs to see in its place.
+    if (outcome.exitCode != CLI_OK && process.FailureDetail().empty() && outcome.error.ends_with(": ") &&
+        !transport.LastError().empty())
+        outcome.error += "the device: " + transport.LastError();
     return outcome;
 }
 

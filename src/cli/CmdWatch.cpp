@@ -5,6 +5,7 @@
 #include "base/ServiceLog.h"
 #include "cli/CliDevice.h"
 #include "cli/CliRecord.h"
+#include "links/LinkStatus.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ const char* LinkText(int32_t state)
 {
     static const char* const kNames[] = {"LINK_CLOSED", "LINK_OPENING", "LINK_OPEN", "LINK_COMMUNICATING",
                                          "LINK_FAILED", "LINK_ERROR_BEFORE_CONTACT", "LINK_ERROR_AFTER_CONTACT"};
-    return state >= 0 && state <= 6 ? kNames[state] : "";
+    return state >= LINK_CLOSED && state <= LINK_ERROR_AFTER_CONTACT ? kNames[state] : "";
 }
 
 void Print(const CliEvent& e, bool json)

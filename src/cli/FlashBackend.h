@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/NotifySink.h"
+#include "firmware/FirmwareNotice.h"
 
 enum class FlashOperation { Upgrade, Verify, Erase };
 
@@ -45,8 +46,8 @@ private:
     int m_lastTenth = -1;
 };
 
-// What a backend hands back: the exit code, the end message for stdout (may be empty) and, for
-// a failure that has no end message, the error for stderr.
+// What a backend hands back: the exit code and either what succeeded (the end message, for
+// stdout) or why it failed (the error, one line for stderr).
 struct FlashOutcome {
     int exitCode = 0;
     std::string endMessage;
@@ -56,18 +57,14 @@ struct FlashOutcome {
 // True once the user has asked to stop (Ctrl-C): a backend cancels its operation.
 bool FlashInterrupted();
 
-// How one firmware process's WM_FIRMWARE_NOTIFY codes read: which start a phase, step it or
-// end the operation, and the texts for them.
-struct FirmwareNotifyReading {
-    std::function<bool(int64_t code)> isStart, isProgress, isEnd;
-    std::function<std::string(const Notification&)> progressText, endMessage;
-    int64_t finished = 0; // the end lParam of an operation that succeeded
-};
+// Reads one firmware process's notifications: ReadDfuNotify or ReadSerialBootNotify.
+using FirmwareNotifyReader = FirmwareNotice (*)(const Notification&);
 
 // Shows the progress of the operation a firmware process has started, from its notifications
-// in `queue`, until its end code. Ctrl-C calls `cancel` once.
+// in `queue`, until its end: its end message is the outcome's end message when the operation
+// finished, else its error. Ctrl-C calls `cancel` once.
 FlashOutcome FollowFirmwareOperation(CNotificationQueue& queue, CFlashProgress& progress,
-                                     const std::function<void()>& cancel, const FirmwareNotifyReading& reading);
+                                     const std::function<void()>& cancel, FirmwareNotifyReader read);
 
 struct FlashBackend {
     std::string name;

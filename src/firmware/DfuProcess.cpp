@@ -4,20 +4,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <poll.h>
-
-#include "firmware/DfuNotifyText.h"
 
 namespace {
 
-// Link states shared with the other connections.
-constexpr uint32_t kLinkClosed = 0;
-constexpr uint32_t kLinkCommunicating = 3;
-constexpr uint32_t kLinkFailed = 4;
-constexpr uint32_t kLinkErrorAfterContact = 6;
-
 constexpr const char* kTimeoutText = "Time-out waiting for the device.";
 constexpr const char* kClosedText = "DFU connection closed.";
+constexpr const char* kBusyText = "A firmware operation is running.";
+constexpr const char* kNotReadyText = "The main board's boot loader is not ready.";
+
+// The name of a file without its folder and extension ("Upgrading %s").
+std::string FileTitleOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
 // A DfuSe command with its address, little-endian.
 std::array<uint8_t, 5> DfuseCommand(uint8_t command, uint32_t address)
@@ -40,6 +38,11 @@ CDfuProcess::CDfuProcess(INotifySink& notify, IDfuTransport& transport, DfuTimin
 {
 }
 
+CDfuProcess::CDfuProcess(INotifySink& notify, std::unique_ptr<IDfuTransport> transport, DfuTiming timing)
+    : m_notify(notify), m_timing(timing), m_ownedTransport(std::move(transport)), m_device(*m_ownedTransport)
+{
+}
+
 CDfuProcess::~CDfuProcess()
 {
     // The worker uses every member: it must have ended before any of them goes.
@@ -48,42 +51,33 @@ CDfuProcess::~CDfuProcess()
 
 // ---- the poller's side ----
 
-void CDfuProcess::SetDevicePath(std::string path)
+void CDfuProcess::SetTarget(const std::string&, const std::string& node)
 {
-    m_devicePath = std::move(path);
+    m_devicePath = node;
 }
 
-bool CDfuProcess::Start()
+void CDfuProcess::Start()
 {
-    return m_thread.Start([this] { ThreadProc(); });
+    m_thread.Start([this] { ThreadProc(); });
 }
 
 void CDfuProcess::Stop()
 {
     // A transfer to a hung device must not hold up the poller: the worker is left to end by
     // itself, and the link thread never starts a second one while it runs.
-    if (m_thread.Stop(kStopWaitMs))
-        return;
-    {
-        std::lock_guard lock(m_statusMutex);
-        m_statusText = "WAIT_TIMEOUT";
-    }
-    m_status.store(kLinkFailed);
+    if (!m_thread.Stop(kStopWaitMs))
+        m_link.Fail("WAIT_TIMEOUT", LINK_FAILED);
 }
 
-std::string CDfuProcess::StatusText() const
+void CDfuProcess::Restart()
 {
-    std::lock_guard lock(m_statusMutex);
-    return m_statusText;
+    Stop();
+    Start();
 }
 
 void CDfuProcess::SetError(const std::string& text, int error)
 {
-    {
-        std::lock_guard lock(m_statusMutex);
-        m_statusText = text + ": " + std::strerror(error);
-    }
-    m_status.store(kLinkErrorAfterContact);
+    m_link.Fail(text + ": " + std::strerror(error), LINK_ERROR_AFTER_CONTACT);
 }
 
 uint16_t CDfuProcess::TransferSize() const
@@ -100,72 +94,64 @@ std::vector<DFU_MAP> CDfuProcess::MemoryMap() const
 
 // ---- the UI thread's side ----
 
-bool CDfuProcess::LoadFile(const std::string& path, const std::string& fileTitle, std::string& error)
+CResult<MainBoardFirmware> CDfuProcess::Load(const std::string& path) const
 {
-    if (m_busy.load()) {
-        error = "A firmware operation is running.";
-        return false;
-    }
+    // Checked first, so a busy process never reads a file for nothing.
+    if (Busy())
+        return CError(kBusyText);
     MainBoardFirmware firmware;
+    std::string error;
     if (!LoadMainBoardFirmware(path, TransferSize(), firmware, error))
-        return false;
-    m_filePath = path;
-    m_fileTitle = fileTitle;
-    m_firmware = std::move(firmware);
-    m_elementIndex = 0;
-    m_blockIndex = 0;
-    return true;
+        return CError(error);
+    return firmware;
 }
 
-bool CDfuProcess::BuildEraseList()
+std::optional<CError> CDfuProcess::StartUpgrade(const std::string& path)
 {
-    if (m_busy.load())
-        return false;
-    m_eraseList.clear();
-    m_eraseIndex = 0;
-    const std::vector<DFU_MAP> map = MemoryMap();
-    if (map.empty())
-        return true;
-    for (const DFU_MAP_SECTOR& sector : map.front().m_sectors) {
-        const uint64_t start = sector.m_startAddress;
-        const uint64_t end = start + sector.m_sectorSize - 1;
-        if (m_firmware.m_directoryAddress && *m_firmware.m_directoryAddress >= start &&
-            *m_firmware.m_directoryAddress <= end)
-            m_eraseList.push_back(sector.m_startAddress);
-        for (const FIRMWARE_ELEMENT& element : m_firmware.m_elements) {
-            if (element.m_size == 0)
-                continue;
-            const uint64_t first = element.m_address;
-            const uint64_t last = first + element.m_size - 1;
-            if ((first >= start && first <= end) || (last >= start && last <= end) ||
-                (start >= first && start <= last) || (end >= first && end <= last)) {
-                m_eraseList.push_back(sector.m_startAddress);
-                break;
-            }
-        }
-    }
-    return true;
+    CResult<MainBoardFirmware> firmware = Load(path);
+    if (!firmware)
+        return std::move(firmware.Error());
+    std::vector<uint32_t> eraseList = DfuEraseList(MemoryMap(), *firmware);
+    const auto steps = static_cast<uint32_t>(eraseList.size() + 2 * uint64_t{firmware->m_totalBlocks});
+    return Submit(OP_UPGRADE, steps, [&] {
+        m_fileTitle = FileTitleOf(path);
+        m_firmware = std::move(*firmware);
+        m_eraseList = std::move(eraseList);
+    });
 }
 
-bool CDfuProcess::SetSerialToWrite(const PCB_SERIAL_NUMBER& record)
+std::optional<CError> CDfuProcess::StartVerify(const std::string& path)
 {
-    if (m_busy.load())
-        return false;
-    m_serialToWrite = record;
-    return true;
+    CResult<MainBoardFirmware> firmware = Load(path);
+    if (!firmware)
+        return std::move(firmware.Error());
+    const uint32_t steps = firmware->m_totalBlocks;
+    return Submit(OP_VERIFY, steps, [&] {
+        m_fileTitle = FileTitleOf(path);
+        m_firmware = std::move(*firmware);
+    });
 }
 
-bool CDfuProcess::StartOperation(uint32_t operation, uint32_t totalSteps)
+std::optional<CError> CDfuProcess::StartErase() { return Submit(OP_ERASE, kMassEraseSteps); }
+
+std::optional<CError> CDfuProcess::StartReadSerial() { return Submit(OP_READ_SERIAL, 0); }
+
+std::optional<CError> CDfuProcess::StartWriteSerial(const PCB_SERIAL_NUMBER& record)
 {
-    if (operation < DFU_OPERATION_ERASE || operation > DFU_OPERATION_READ_SERIAL)
-        return false;
+    return Submit(OP_WRITE_SERIAL, 0, [&] { m_serialToWrite = record; });
+}
+
+std::optional<CError> CDfuProcess::Submit(Operation operation, uint32_t totalSteps, const std::function<void()>& take)
+{
     // Without a worker to run it, an operation would never end.
     std::lock_guard lock(m_workerMutex);
     if (!m_workerRunning)
-        return false;
+        return CError(kNotReadyText);
     bool idle = false;
     if (!m_busy.compare_exchange_strong(idle, true))
-        return false;
+        return CError(kBusyText);
+    if (take)
+        take();
     m_failureDetail.clear();
     m_cancel.store(false);
     m_operation.store(operation);
@@ -174,9 +160,35 @@ bool CDfuProcess::StartOperation(uint32_t operation, uint32_t totalSteps)
     m_eraseIndex = 0;
     m_elementIndex = 0;
     m_blockIndex = 0;
-    m_step.store(1, std::memory_order_release);
+    m_step.store(STEP_START, std::memory_order_release);
     m_wakeEvent.Set();
-    return true;
+    return std::nullopt;
+}
+
+std::vector<uint32_t> DfuEraseList(const std::vector<DFU_MAP>& map, const MainBoardFirmware& firmware)
+{
+    std::vector<uint32_t> eraseList;
+    if (map.empty())
+        return eraseList;
+    for (const DFU_MAP_SECTOR& sector : map.front().m_sectors) {
+        const uint64_t start = sector.m_startAddress;
+        const uint64_t end = start + sector.m_sectorSize - 1;
+        if (firmware.m_directoryAddress && *firmware.m_directoryAddress >= start &&
+            *firmware.m_directoryAddress <= end)
+            eraseList.push_back(sector.m_startAddress);
+        for (const FIRMWARE_ELEMENT& element : firmware.m_elements) {
+            if (element.m_size == 0)
+                continue;
+            const uint64_t first = element.m_address;
+            const uint64_t last = first + element.m_size - 1;
+            if ((first >= start && first <= end) || (last >= start && last <= end) ||
+                (start >= first && start <= last) || (end >= first && end <= last)) {
+                eraseList.push_back(sector.m_startAddress);
+                break;
+            }
+        }
+    }
+    return eraseList;
 }
 
 // ---- the worker ----
@@ -203,9 +215,9 @@ void CDfuProcess::ThreadProc()
             running = false;
         } else if (fds[1].revents & POLLIN) {
             m_wakeEvent.Clear();
-            if (!ticking && m_step.load() != 0) {
-                m_failureDetail = StatusText();
-                End(DFU_END_FAILED);
+            if (!ticking && m_step.load() != STEP_IDLE) {
+                m_failureDetail = FailureText();
+                End(FIRMWARE_END_FAILED);
             }
         } else if (fds[2].revents & POLLIN) {
             m_timer.Clear();
@@ -215,15 +227,15 @@ void CDfuProcess::ThreadProc()
     {
         std::lock_guard lock(m_workerMutex);
         m_workerRunning = false;
-        if (m_step.load() != 0) {
+        if (m_step.load() != STEP_IDLE) {
             m_failureDetail = kClosedText;
-            End(DFU_END_FAILED);
+            End(FIRMWARE_END_FAILED);
         }
     }
     m_timer.Cancel();
     m_wakeEvent.Clear();
     m_device.Close();
-    m_status.store(kLinkClosed);
+    m_link.SetState(LINK_CLOSED);
 }
 
 bool CDfuProcess::Opening()
@@ -251,14 +263,10 @@ bool CDfuProcess::Opening()
     }
     m_verifyBuffer.assign(m_device.TransferSize(), 0);
     if (!opened) {
-        {
-            std::lock_guard lock(m_statusMutex);
-            m_statusText = "Failed to open DFU device.";
-        }
-        m_status.store(kLinkErrorAfterContact);
+        m_link.Fail("Failed to open DFU device.", LINK_ERROR_AFTER_CONTACT);
         return true;
     }
-    m_status.store(kLinkCommunicating);
+    m_link.SetState(LINK_COMMUNICATING);
     return true;
 }
 
@@ -267,36 +275,31 @@ void CDfuProcess::Post(int64_t code, int64_t lParam, std::string text)
     m_notify.Post(Notification{WM_FIRMWARE_NOTIFY, code, lParam, std::move(text)});
 }
 
-void CDfuProcess::Progress(int64_t code, int64_t lParam)
-{
-    Post(code, lParam, DfuProgressText(code, lParam));
-}
-
 void CDfuProcess::End(int64_t result)
 {
     int64_t code = 0;
     switch (m_operation.load()) {
-    case DFU_OPERATION_ERASE:
+    case OP_ERASE:
         code = DFU_NOTIFY_ERASE_ENDED;
         break;
-    case DFU_OPERATION_UPGRADE:
+    case OP_UPGRADE:
         code = DFU_NOTIFY_UPGRADE_ENDED;
         break;
-    case DFU_OPERATION_VERIFY:
+    case OP_VERIFY:
         code = DFU_NOTIFY_VERIFY_ENDED;
         break;
-    case DFU_OPERATION_WRITE_SERIAL:
+    case OP_WRITE_SERIAL:
         code = DFU_NOTIFY_WRITE_SERIAL_ENDED;
         break;
-    case DFU_OPERATION_READ_SERIAL:
+    case OP_READ_SERIAL:
         code = DFU_NOTIFY_READ_SERIAL_ENDED;
         break;
     }
-    std::string message = DfuEndMessage(code, result, m_failureDetail);
-    m_step.store(0);
-    m_operation.store(DFU_OPERATION_NONE);
+    std::string detail = result == FIRMWARE_END_FAILED ? m_failureDetail : std::string();
+    m_step.store(STEP_IDLE);
+    m_operation.store(OP_NONE);
     m_busy.store(false, std::memory_order_release);
-    Post(code, result, std::move(message));
+    Post(code, result, std::move(detail));
 }
 
 bool CDfuProcess::Failed(std::string detail)
@@ -310,7 +313,7 @@ bool CDfuProcess::CancelCheck()
 {
     if (!m_cancel.load())
         return false;
-    End(DFU_END_CANCELED);
+    End(FIRMWARE_END_CANCELED);
     return true;
 }
 
@@ -437,29 +440,29 @@ bool CDfuProcess::CurrentBlock(uint32_t& address, uint32_t& length)
 void CDfuProcess::Step()
 {
     switch (m_step.load(std::memory_order_acquire)) {
-    case 1:
+    case STEP_START:
         StepStart();
         break;
-    case 2:
+    case STEP_MASS_ERASE:
         StepMassErase();
         break;
-    case 3:
+    case STEP_SECTOR_ERASE:
         StepSectorErase();
         break;
-    case 5:
+    case STEP_WRITE:
         StepWrite();
         break;
-    case 6:
+    case STEP_VERIFY:
         StepVerify();
         break;
-    case 9:
+    case STEP_SERIAL_READ:
         StepSerialRead();
         break;
-    case 10:
+    case STEP_SERIAL_WRITE:
         StepSerialWrite();
         break;
-    case 12:
-        End(DFU_END_FINISHED);
+    case STEP_FINISH:
+        End(FIRMWARE_END_FINISHED);
         break;
     default:
         break;
@@ -471,53 +474,53 @@ void CDfuProcess::StepStart()
     // A dfuERROR left from an earlier operation was reported then; this operation starts clean.
     DFU_STATUS status;
     if (!GetStatus(status))
-        return End(DFU_END_FAILED);
+        return End(FIRMWARE_END_FAILED);
     if (status.m_state == DFU_STATE_ERROR)
         Request(false, DFU_CLRSTATUS, 0, {});
 
     switch (m_operation.load()) {
-    case DFU_OPERATION_ERASE:
-        Progress(DFU_NOTIFY_ERASE_STARTED, 60);
-        m_step.store(2);
+    case OP_ERASE:
+        Post(DFU_NOTIFY_ERASE_STARTED, m_totalSteps);
+        m_step.store(STEP_MASS_ERASE);
         break;
-    case DFU_OPERATION_UPGRADE:
-        Progress(DFU_NOTIFY_UPGRADE_STARTED, m_totalSteps);
-        m_step.store(3);
+    case OP_UPGRADE:
+        Post(DFU_NOTIFY_UPGRADE_STARTED, m_totalSteps, m_fileTitle);
+        m_step.store(STEP_SECTOR_ERASE);
         break;
-    case DFU_OPERATION_VERIFY:
-        Progress(DFU_NOTIFY_VERIFY_STARTED, m_totalSteps);
-        m_step.store(6);
+    case OP_VERIFY:
+        Post(DFU_NOTIFY_VERIFY_STARTED, m_totalSteps, m_fileTitle);
+        m_step.store(STEP_VERIFY);
         break;
     default:
-        m_step.store(9);
+        m_step.store(STEP_SERIAL_READ);
         break;
     }
 }
 
 void CDfuProcess::StepMassErase()
 {
-    Progress(DFU_NOTIFY_ERASING_MCU, 0);
+    Post(DFU_NOTIFY_ERASING_MCU, 0);
     const uint32_t tick = m_eraseTicks++;
     const auto now = Clock::now();
     if (tick == 0) {
         m_currentAddress = 0;
         uint8_t command[1] = {DFUSE_CMD_ERASE};
         if (!ReturnToIdle() || !Request(false, DFU_DNLOAD, kDfuseCommandBlock, command))
-            return End(DFU_END_FAILED);
+            return End(FIRMWARE_END_FAILED);
         m_eraseStarted = now;
         DFU_STATUS status;
         for (int attempt = 0;; ++attempt) {
             if (!GetStatus(status))
-                return End(DFU_END_FAILED);
+                return End(FIRMWARE_END_FAILED);
             if (status.m_state == DFU_STATE_ERROR) {
                 DeviceError(status);
-                return End(DFU_END_FAILED);
+                return End(FIRMWARE_END_FAILED);
             }
             if (status.m_state == DFU_STATE_DNBUSY)
                 break;
             if (attempt >= m_timing.idleAttempts) {
                 Failed(kTimeoutText);
-                return End(DFU_END_FAILED);
+                return End(FIRMWARE_END_FAILED);
             }
         }
         // Counted from when the answer arrived, never from before the device began its count.
@@ -527,27 +530,27 @@ void CDfuProcess::StepMassErase()
     if (tick <= m_timing.eraseSleepTicks) {
         if (!Pause(m_timing.eraseTickSleep)) {
             Failed(kClosedText);
-            End(DFU_END_FAILED);
+            End(FIRMWARE_END_FAILED);
         }
         return;
     }
     if (now - m_eraseStarted > m_timing.massEraseLimit) {
         Failed(kTimeoutText);
-        return End(DFU_END_FAILED);
+        return End(FIRMWARE_END_FAILED);
     }
     if (now < m_erasePollAt)
         return; // the device asked not to be polled before then
     DFU_STATUS status;
     if (!GetStatus(status))
-        return End(DFU_END_FAILED);
+        return End(FIRMWARE_END_FAILED);
     switch (status.m_state) {
     case DFU_STATE_IDLE:
     case DFU_STATE_DNLOAD_IDLE:
-        m_step.store(12);
+        m_step.store(STEP_FINISH);
         break;
     case DFU_STATE_ERROR:
         DeviceError(status);
-        End(DFU_END_FAILED);
+        End(FIRMWARE_END_FAILED);
         break;
     default:
         m_erasePollAt = Clock::now() + std::chrono::milliseconds(status.m_pollTimeout);
@@ -562,25 +565,25 @@ void CDfuProcess::StepSectorErase()
     if (m_eraseIndex < m_eraseList.size()) {
         const uint32_t address = m_eraseList[m_eraseIndex++];
         m_currentAddress = address;
-        Progress(DFU_NOTIFY_ERASING_SECTOR, address);
+        Post(DFU_NOTIFY_ERASING_SECTOR, address);
         auto command = DfuseCommand(DFUSE_CMD_ERASE, address);
         if (!ReturnToIdle() || !Request(false, DFU_DNLOAD, kDfuseCommandBlock, command) || !ReturnToIdle())
-            return End(DFU_END_FAILED);
+            return End(FIRMWARE_END_FAILED);
     }
     if (m_eraseIndex >= m_eraseList.size())
-        m_step.store(5);
+        m_step.store(STEP_WRITE);
 }
 
 bool CDfuProcess::BeginBlock(int64_t code, uint32_t address)
 {
     m_currentAddress = address;
     if (!SetAddressPointer(address)) {
-        End(DFU_END_FAILED);
+        End(FIRMWARE_END_FAILED);
         return false;
     }
     if (CancelCheck())
         return false;
-    Progress(code, address);
+    Post(code, address);
     return true;
 }
 
@@ -594,16 +597,16 @@ void CDfuProcess::StepWrite()
         std::vector<uint8_t> block(element.m_data.begin() + (address - element.m_address),
                                    element.m_data.begin() + (address - element.m_address) + length);
         if (!Request(false, DFU_DNLOAD, kDfuseFirstDataBlock, block))
-            return End(DFU_END_FAILED);
+            return End(FIRMWARE_END_FAILED);
         DFU_STATUS status;
         if (!ExpectState(DFU_STATE_DNBUSY, status) || !ReturnToIdle(&status))
-            return End(DFU_END_FAILED);
+            return End(FIRMWARE_END_FAILED);
         ++m_blockIndex;
     }
     if (!CurrentBlock(address, length)) {
         m_elementIndex = 0;
         m_blockIndex = 0;
-        m_step.store(6);
+        m_step.store(STEP_VERIFY);
     }
 }
 
@@ -614,18 +617,18 @@ void CDfuProcess::StepVerify()
         if (!BeginBlock(DFU_NOTIFY_VERIFYING_BLOCK, address))
             return;
         if (!ReturnToIdle())
-            return End(DFU_END_FAILED);
+            return End(FIRMWARE_END_FAILED);
         std::span<uint8_t> buffer(m_verifyBuffer.data(), length);
         if (length > m_verifyBuffer.size() || !Request(true, DFU_UPLOAD, kDfuseFirstDataBlock, buffer))
-            return End(DFU_END_FAILED);
+            return End(FIRMWARE_END_FAILED);
         DFU_STATUS status;
         if (!ExpectState(DFU_STATE_UPLOAD_IDLE, status))
-            return End(DFU_END_FAILED);
+            return End(FIRMWARE_END_FAILED);
         const FIRMWARE_ELEMENT& element = m_firmware.m_elements[m_elementIndex];
         if (!std::equal(buffer.begin(), buffer.end(),
                         element.m_data.begin() + (address - element.m_address))) {
             Failed(Hex8(address));
-            return End(DFU_END_FAILED);
+            return End(FIRMWARE_END_FAILED);
         }
         ++m_blockIndex;
     }
@@ -634,9 +637,9 @@ void CDfuProcess::StepVerify()
         m_blockIndex = 0;
         if (!Pause(m_timing.verifyEndSleep)) {
             Failed(kClosedText);
-            return End(DFU_END_FAILED);
+            return End(FIRMWARE_END_FAILED);
         }
-        m_step.store(12);
+        m_step.store(STEP_FINISH);
     }
 }
 
@@ -649,18 +652,18 @@ void CDfuProcess::StepSerialRead()
     std::span<uint8_t> record(reinterpret_cast<uint8_t*>(&m_serialRead), length);
     if (!SetAddressPointer(kPcbSerialNumberAddress) || !ReturnToIdle() ||
         !Request(true, DFU_UPLOAD, kDfuseFirstDataBlock, record))
-        return End(DFU_END_FAILED);
+        return End(FIRMWARE_END_FAILED);
     DFU_STATUS status;
     if (!ExpectState(DFU_STATE_UPLOAD_IDLE, status))
-        return End(DFU_END_FAILED);
+        return End(FIRMWARE_END_FAILED);
     m_serialBlank = SerialNumberBlank(m_serialRead);
-    if (m_operation.load() == DFU_OPERATION_READ_SERIAL)
-        m_step.store(12);
+    if (m_operation.load() == OP_READ_SERIAL)
+        m_step.store(STEP_FINISH);
     else if (m_serialBlank)
-        m_step.store(10);
+        m_step.store(STEP_SERIAL_WRITE);
     else {
         Failed("Serial number already exists.");
-        End(DFU_END_FAILED);
+        End(FIRMWARE_END_FAILED);
     }
 }
 
@@ -675,6 +678,6 @@ void CDfuProcess::StepSerialWrite()
     if (!SetAddressPointer(kPcbSerialNumberAddress) ||
         !Request(false, DFU_DNLOAD, kDfuseFirstDataBlock, record) || !ExpectState(DFU_STATE_DNBUSY, status) ||
         !ReturnToIdle(&status))
-        return End(DFU_END_FAILED);
-    m_step.store(12);
+        return End(FIRMWARE_END_FAILED);
+    m_step.store(STEP_FINISH);
 }

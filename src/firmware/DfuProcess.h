@@ -1,20 +1,32 @@
 #pragma once
-// The main board's firmware process over its DFU boot loader: one operation at a time (erase
-// the whole flash, upgrade, verify, read or write the PCB serial number), run as a step machine
-// on a worker thread with a 20 ms tick and reported as WM_FIRMWARE_NOTIFY.
+// CDfuProcess: the main board's firmware process over its DFU boot loader. One operation at a
+// time (erase the whole flash, upgrade, verify, read or write the PCB serial number) runs as a
+// step machine on a worker thread with a 20 ms tick; each operation loads its file, works out
+// its own progress steps and reports itself as WM_FIRMWARE_NOTIFY codes (base/NotifyCodes.h,
+// read by firmware/FirmwareNotice.h). Every operation that starts ends with exactly one end
+// code: finished, canceled or failed. The process is the hardware poller's connection in its
+// DFU mode.
 //
-// Threads: the poller starts and stops the worker; the UI thread loads files, builds the erase
-// list, fills the serial record and starts or cancels operations. The UI side changes the
-// shared operation data only while no operation runs (each call refuses otherwise), and the
-// worker reads it only while one runs.
+// Threads: the poller starts and stops the worker through IConnection; the UI thread (or
+// olvane-cli) starts operations and cancels them. A start changes the shared operation data
+// only while no operation runs (it refuses otherwise), and the worker reads it only while one
+// runs.
+//
+//   CDfuProcess dfu(sink, transport);
+//   dfu.SetTarget("DFU in FS Mode (1-4)", "/dev/bus/usb/001/007");
+//   dfu.Start();                         // wait for LINK_COMMUNICATING
+//   dfu.StartUpgrade("main.dfu");        // then codes 2, 7..., 8..., 9..., 13
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Error.h"
 #include "base/EventFd.h"
 #include "base/LinkThread.h"
 #include "base/NotifySink.h"
@@ -23,15 +35,8 @@
 #include "firmware/FirmwareLoad.h"
 #include "firmware/PcbSerialNumber.h"
 #include "firmware/STDevice.h"
-
-enum DfuOperation : uint32_t {
-    DFU_OPERATION_NONE = 0,
-    DFU_OPERATION_ERASE = 1,
-    DFU_OPERATION_UPGRADE = 2,
-    DFU_OPERATION_VERIFY = 3,
-    DFU_OPERATION_WRITE_SERIAL = 4,
-    DFU_OPERATION_READ_SERIAL = 5,
-};
+#include "links/Connection.h"
+#include "links/LinkStatus.h"
 
 // The pacing of the worker. Tests shorten it; the defaults are the boot loader's.
 struct DfuTiming {
@@ -47,42 +52,51 @@ struct DfuTiming {
     int idleAttempts = 8;
 };
 
-class CDfuProcess {
+class CDfuProcess final : public IConnection {
 public:
+    static constexpr int kStopWaitMs = 1000;
+
+    // Every device path is opened through `transport`, which must outlive the process.
     CDfuProcess(INotifySink& notify, IDfuTransport& transport, DfuTiming timing = {});
-    virtual ~CDfuProcess();
+    // The same through a transport the process owns.
+    CDfuProcess(INotifySink& notify, std::unique_ptr<IDfuTransport> transport, DfuTiming timing = {});
+    ~CDfuProcess() override;
     CDfuProcess(const CDfuProcess&) = delete;
     CDfuProcess& operator=(const CDfuProcess&) = delete;
 
-    // ---- the poller ----
-    void SetDevicePath(std::string path);
-    // Starts the worker thread; false when it already runs.
-    bool Start();
+    // ---- the poller (IConnection) ----
+    // `node` is the device path the transport opens.
+    void SetTarget(const std::string& name, const std::string& node) override;
+    // Starts the worker, which opens the device. A worker left over from a stop that timed out is
+    // never doubled: a new one starts only once the old one has ended.
+    void Start() override;
     // Stops the worker and waits up to kStopWaitMs for it; an operation still running ends as
-    // failed. A worker that does not end in time leaves the status failed with "WAIT_TIMEOUT".
-    void Stop();
-    static constexpr int kStopWaitMs = 1000;
-    uint32_t Status() const
-    {
-        return m_status.load();
-    } // LINK_CLOSED, LINK_COMMUNICATING, LINK_FAILED, LINK_ERROR_AFTER_CONTACT
-    std::string StatusText() const;
+    // failed. A worker that does not end in time leaves the state LINK_FAILED with "WAIT_TIMEOUT".
+    void Stop() override;
+    // The DFU process has no lighter recovery than a fresh worker, which opens the device again.
+    void Reset() override { Restart(); }
+    void Restart() override;
+    // LINK_CLOSED, LINK_COMMUNICATING, LINK_FAILED (a stop that timed out) or
+    // LINK_ERROR_AFTER_CONTACT (the device or the tick failed).
+    int32_t State() const override { return m_link.State(); }
+    std::string FailureText() const override { return m_link.FailureText(); }
 
-    // ---- the UI thread ----
-    // The main-board load of a DfuSe file; false with the text to show.
-    bool LoadFile(const std::string& path, const std::string& fileTitle, std::string& error);
-    bool BuildEraseList();
-    bool SetSerialToWrite(const PCB_SERIAL_NUMBER& record);
-    // Refused (false) while an operation runs.
-    bool StartOperation(uint32_t operation, uint32_t totalSteps);
+    // ---- the main frame, olvane-cli ----
+    // Each refuses, with the reason and nothing started, while the worker is not running or
+    // another operation runs; an upgrade or verify also when its file does not load (the
+    // main-board load of the DfuSe file, for the transfer size of the open device).
+    std::optional<CError> StartUpgrade(const std::string& path);
+    std::optional<CError> StartVerify(const std::string& path);
+    std::optional<CError> StartErase();
+    // The PCB serial number record: read it, or write `record` if the board's reads back blank.
+    std::optional<CError> StartReadSerial();
+    std::optional<CError> StartWriteSerial(const PCB_SERIAL_NUMBER& record);
     // Ends an upgrade or verify at its next step.
     void Cancel() { m_cancel.store(true); }
+    // True from a successful Start... until the operation's end code has been posted.
     bool Busy() const { return m_busy.load(); }
 
     // Valid while no operation runs.
-    const std::vector<uint32_t>& EraseList() const { return m_eraseList; }
-    uint32_t TotalBlocks() const { return m_firmware.m_totalBlocks; }
-    const std::string& FilePath() const { return m_filePath; }
     const std::string& FileTitle() const { return m_fileTitle; }
     const std::string& FailureDetail() const { return m_failureDetail; }
     bool SerialBlank() const { return m_serialBlank; }
@@ -93,7 +107,34 @@ public:
     std::vector<DFU_MAP> MemoryMap() const;
 
 private:
+    enum Operation : uint32_t {
+        OP_NONE = 0,
+        OP_ERASE = 1,
+        OP_UPGRADE = 2,
+        OP_VERIFY = 3,
+        OP_WRITE_SERIAL = 4,
+        OP_READ_SERIAL = 5,
+    };
+    // The step machine's steps, keeping their historic numbers.
+    enum Step : uint32_t {
+        STEP_IDLE = 0,
+        STEP_START = 1,
+        STEP_MASS_ERASE = 2,
+        STEP_SECTOR_ERASE = 3,
+        STEP_WRITE = 5,
+        STEP_VERIFY = 6,
+        STEP_SERIAL_READ = 9,
+        STEP_SERIAL_WRITE = 10,
+        STEP_FINISH = 12,
+    };
+    // The progress a whole-flash erase announces: it takes about 57 ticks of 250 ms.
+    static constexpr uint32_t kMassEraseSteps = 60;
     using Clock = std::chrono::steady_clock;
+
+    // The file of an upgrade or verify; the error when it does not load or an operation runs.
+    CResult<MainBoardFirmware> Load(const std::string& path) const;
+    // Starts `operation` once the process is free: `take` then moves its data in.
+    std::optional<CError> Submit(Operation operation, uint32_t totalSteps, const std::function<void()>& take = {});
 
     void ThreadProc();
     // Arms the tick and opens the device; false when the tick cannot run.
@@ -108,8 +149,8 @@ private:
     void StepSerialRead();
     void StepSerialWrite();
 
-    void Post(int64_t code, int64_t lParam, std::string text);
-    void Progress(int64_t code, int64_t lParam);
+    // A start code carries the file title, an end code the failure detail.
+    void Post(int64_t code, int64_t lParam, std::string text = {});
     void End(int64_t result);
     bool Failed(std::string detail = {});
     bool CancelCheck();
@@ -133,19 +174,17 @@ private:
 
     INotifySink& m_notify;
     const DfuTiming m_timing;
+    std::unique_ptr<IDfuTransport> m_ownedTransport; // when the process owns its transport
+    CLinkStatus m_link;
 
-    mutable std::mutex m_statusMutex;
-    std::string m_statusText;
-    std::atomic<uint32_t> m_status{0};
-
-    std::string m_filePath, m_fileTitle;
+    std::string m_fileTitle;
     std::string m_devicePath;
     CSTDevice m_device;
 
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_cancel{false};
-    std::atomic<uint32_t> m_operation{DFU_OPERATION_NONE};
-    std::atomic<uint32_t> m_step{0};
+    std::atomic<uint32_t> m_operation{OP_NONE};
+    std::atomic<uint32_t> m_step{STEP_IDLE};
     bool m_serialBlank = false;
     PCB_SERIAL_NUMBER m_serialRead{};
     PCB_SERIAL_NUMBER m_serialToWrite{};
@@ -172,3 +211,9 @@ private:
     CTickTimer m_timer;
     CLinkThread m_thread; // last: its end waits for the worker before anything else goes
 };
+
+// The sectors an upgrade of `firmware` erases, from the first memory of `map`: in sector order,
+// a sector holding the file's directory address, and a sector that an element overlaps (a
+// sector can be named twice). Sectors outside the image keep their contents, so the serial
+// number record survives an upgrade whose image does not reach it.
+std::vector<uint32_t> DfuEraseList(const std::vector<DFU_MAP>& map, const MainBoardFirmware& firmware);

@@ -1,47 +1,92 @@
 #include "firmware/DfuTransportRouter.h"
 
+#include "firmware/DfuSocketTransport.h"
+#include "firmware/LibusbDfuTransport.h"
+
 namespace {
 constexpr const char* kNotOpenText = "DFU device not open";
 }
 
-void CDfuTransportRouter::Route(std::string path, IDfuTransport& transport)
+bool IsDfuDeviceName(std::string_view name)
 {
-    m_routes.emplace_back(std::move(path), &transport);
+    return CLibusbDfuTransport::NodeOfDeviceName(name) || CLibusbDfuTransport::DeviceNameOfNode(name) ||
+           (name.starts_with(kDfuSocketDevicePrefix) && name.size() > kDfuSocketDevicePrefix.size());
 }
 
-bool CDfuTransportRouter::Open(const std::string& path)
+CResult<std::unique_ptr<IDfuTransport>> OpenDfuTransport(const std::string& name)
+{
+    std::unique_ptr<IDfuTransport> transport;
+    std::string path = name;
+    if (const auto node = CLibusbDfuTransport::NodeOfDeviceName(name)) {
+        transport = std::make_unique<CLibusbDfuTransport>();
+        path = *node;
+    } else if (CLibusbDfuTransport::DeviceNameOfNode(name)) {
+        transport = std::make_unique<CLibusbDfuTransport>();
+    } else if (IsDfuDeviceName(name)) {
+        transport = std::make_unique<CDfuSocketTransport>();
+    } else {
+        return CError("'" + name + "' is not a DFU device (usb:BUS:ADDR, unix:PATH)");
+    }
+    if (!transport->Open(path))
+        return CError(transport->LastError());
+    return transport;
+}
+
+void CDfuTransportRouter::Route(std::string name, IDfuTransport& transport)
+{
+    m_routes.emplace_back(std::move(name), &transport);
+}
+
+bool CDfuTransportRouter::Open(const std::string& name)
 {
     Close();
-    IDfuTransport* backend = &m_usb;
-    for (const auto& [routed, transport] : m_routes)
-        if (routed == path)
-            backend = transport;
-    m_backend = backend;
-    m_open = backend->Open(path);
-    return m_open;
+    for (const auto& [routed, transport] : m_routes) {
+        if (routed != name)
+            continue;
+        if (!transport->Open(name)) {
+            m_lastError = transport->LastError();
+            return false;
+        }
+        m_backend = transport;
+        return true;
+    }
+    CResult<std::unique_ptr<IDfuTransport>> opened = OpenDfuTransport(name);
+    if (!opened) {
+        m_lastError = opened.Error().Message();
+        return false;
+    }
+    m_opened = std::move(*opened);
+    m_backend = m_opened.get();
+    return true;
 }
 
 void CDfuTransportRouter::Close()
 {
-    if (m_open)
+    if (m_backend) {
         m_backend->Close();
-    m_open = false;
+        // What the device last met stays told after it is closed.
+        m_lastError = m_backend->LastError();
+    }
+    m_backend = nullptr;
+    m_opened.reset();
 }
 
 int CDfuTransportRouter::GetDescriptor(uint8_t type, uint8_t index, uint16_t language, std::span<uint8_t> out)
 {
-    return m_open ? m_backend->GetDescriptor(type, index, language, out) : -1;
+    return m_backend ? m_backend->GetDescriptor(type, index, language, out) : -1;
 }
 
 int CDfuTransportRouter::ClassRequest(bool deviceToHost, uint8_t request, uint16_t value, uint16_t interfaceNumber,
                                       std::span<uint8_t> data)
 {
-    return m_open ? m_backend->ClassRequest(deviceToHost, request, value, interfaceNumber, data) : -1;
+    return m_backend ? m_backend->ClassRequest(deviceToHost, request, value, interfaceNumber, data) : -1;
 }
 
 std::string CDfuTransportRouter::LastError() const
 {
-    // After a failed Open the backend that refused says why.
-    const std::string text = m_backend ? m_backend->LastError() : std::string();
-    return text.empty() && !m_open ? kNotOpenText : text;
+    // While open the backend tells what its last request met; after a failed Open, why it failed;
+    // after a Close, what the device last met.
+    if (m_backend)
+        return m_backend->LastError();
+    return m_lastError.empty() ? kNotOpenText : m_lastError;
 }

@@ -1,20 +1,33 @@
 #pragma once
-// One IDfuTransport for the DFU process that opens each device path with the backend serving
-// it: a path given a transport of its own (the simulator's boot-loader model) goes there, every
-// other path (a usbfs node from discovery) to libusb. The process is built once with one
-// transport; the device it serves changes with each selection.
+// Which transport serves a DFU device name, decided in one place for the desktop program and
+// olvane-cli: "usb:BUS:ADDR" and usbfs nodes (/dev/bus/usb/BBB/DDD, as discovery finds them)
+// go to libusb, "unix:PATH" to the DFU socket of olvane-sim in another process. A simulated
+// boot loader inside the program itself ("sim:dfu") is routed to by its owner.
+//
+// CDfuTransportRouter is the one IDfuTransport a DFU process is built with: the device it
+// serves changes with each selection, and each Open picks the transport for the name anew.
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "firmware/LibusbDfuTransport.h"
+#include "base/Error.h"
+#include "firmware/DfuTransport.h"
+
+// True for the names OpenDfuTransport opens.
+bool IsDfuDeviceName(std::string_view name);
+
+// The transport for `name`, opened. The error is the transport's reason, or that `name` is no
+// DFU device's.
+CResult<std::unique_ptr<IDfuTransport>> OpenDfuTransport(const std::string& name);
 
 class CDfuTransportRouter final : public IDfuTransport {
 public:
-    // `path` opens `transport`, which must outlive the router. Set up before the first Open.
-    void Route(std::string path, IDfuTransport& transport);
+    // `name` opens `transport`, which must outlive the router. Set up before the first Open.
+    void Route(std::string name, IDfuTransport& transport);
 
-    bool Open(const std::string& path) override;
+    bool Open(const std::string& name) override;
     void Close() override;
     int GetDescriptor(uint8_t type, uint8_t index, uint16_t language, std::span<uint8_t> out) override;
     int ClassRequest(bool deviceToHost, uint8_t request, uint16_t value, uint16_t interfaceNumber,
@@ -22,8 +35,8 @@ public:
     std::string LastError() const override;
 
 private:
-    CLibusbDfuTransport m_usb;
     std::vector<std::pair<std::string, IDfuTransport*>> m_routes;
-    IDfuTransport* m_backend = nullptr; // the backend of the last Open
-    bool m_open = false;
+    std::unique_ptr<IDfuTransport> m_opened; // what OpenDfuTransport gave for the name
+    IDfuTransport* m_backend = nullptr;      // the open transport, routed or m_opened
+    std::string m_lastError;                 // of the last Open that failed or the last device closed
 };

@@ -9,10 +9,11 @@
 
 #include "firmware/FirmwareLoad.h"
 #include "firmware/SerialBootFrames.h"
-#include "firmware/SerialBootNotifyText.h"
 #include "protocol/Records.h"
 
 namespace {
+
+constexpr const char* kBusyText = "Another firmware operation is running.";
 
 std::string Format(const char* format, unsigned value)
 {
@@ -48,7 +49,7 @@ void CSerialBootProcess::SetTarget(const std::string& name, const std::string& n
     m_portName = name;
     m_devicePath = node;
     if (node.empty())
-        Report(LINK_FAILED, name + " is not a COM port");
+        m_link.Fail(name + " is not a COM port", LINK_FAILED);
 }
 
 void CSerialBootProcess::Start()
@@ -58,21 +59,21 @@ void CSerialBootProcess::Start()
     m_resyncEvent.Clear();
     m_requestEvent.Clear();
     if (m_devicePath.empty()) {
-        Report(LINK_FAILED, m_portName + " is not a COM port");
+        m_link.Fail(m_portName + " is not a COM port", LINK_FAILED);
         return;
     }
     if (!m_thread.StopEvent().Valid() || !m_resyncEvent.Valid() || !m_requestEvent.Valid() || m_timer.Fd() < 0) {
-        Report(LINK_FAILED, SystemErrorText("SetWaitableTimer Failed", EMFILE));
+        m_link.Fail(SystemErrorText("SetWaitableTimer Failed", EMFILE), LINK_FAILED);
         return;
     }
-    m_status.store(LINK_OPENING, std::memory_order_release);
+    m_link.SetState(LINK_OPENING);
     m_thread.Start([this] { ThreadProc(); });
 }
 
 void CSerialBootProcess::Stop()
 {
     if (!m_thread.Stop(kStopWaitMs))
-        Report(LINK_FAILED, "Bootloader WAIT_TIMEOUT");
+        m_link.Fail("Bootloader WAIT_TIMEOUT", LINK_FAILED);
 }
 
 void CSerialBootProcess::Reset() { m_resyncEvent.Set(); }
@@ -81,12 +82,6 @@ void CSerialBootProcess::Restart()
 {
     Stop();
     Start();
-}
-
-std::string CSerialBootProcess::FailureText() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_statusText;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -110,26 +105,20 @@ std::string CSerialBootProcess::FailureDetail() const
     return m_failureDetail;
 }
 
-bool CSerialBootProcess::Ready(std::string& error) const
+std::optional<CError> CSerialBootProcess::Ready() const
 {
-    if (State() != LINK_COMMUNICATING || !Identified()) {
-        error = "The card's boot loader is not ready.";
-        return false;
-    }
-    if (Busy()) {
-        error = "Another firmware operation is running.";
-        return false;
-    }
-    return true;
+    if (State() != LINK_COMMUNICATING || !Identified())
+        return CError("The card's boot loader is not ready.");
+    if (Busy())
+        return CError(kBusyText);
+    return std::nullopt;
 }
 
-bool CSerialBootProcess::Submit(Request request, const std::string& fileTitle, std::string& error)
+std::optional<CError> CSerialBootProcess::Submit(Request request, const std::string& fileTitle)
 {
     bool idle = false;
-    if (!m_busy.compare_exchange_strong(idle, true, std::memory_order_acq_rel)) {
-        error = "Another firmware operation is running.";
-        return false;
-    }
+    if (!m_busy.compare_exchange_strong(idle, true, std::memory_order_acq_rel))
+        return CError(kBusyText);
     m_cancel.store(false, std::memory_order_release);
     {
         std::lock_guard lock(m_mutex);
@@ -139,63 +128,62 @@ bool CSerialBootProcess::Submit(Request request, const std::string& fileTitle, s
         m_requestPending = true;
     }
     m_requestEvent.Set();
-    return true;
+    return std::nullopt;
 }
 
-bool CSerialBootProcess::LoadFor(const std::string& path, std::vector<FIRMWARE_ELEMENT>& elements,
-                                 std::string& error) const
+CResult<std::vector<FIRMWARE_ELEMENT>> CSerialBootProcess::LoadFor(const std::string& path) const
 {
+    if (auto error = Ready())
+        return std::move(*error);
     const SERIAL_BOOT_IDENTITY identity = Identity();
     // Without a card type there is no target name to pick the card's firmware by, and a file
     // holding several cards' targets must never be written whole into one card.
-    if (identity.m_cardType == DEVICE_TYPE_UNKNOWN) {
-        error = Format("The boot loader's product ID 0x%03X is not a known card's.", identity.m_productId);
-        return false;
-    }
+    if (identity.m_cardType == DEVICE_TYPE_UNKNOWN)
+        return CError(Format("The boot loader's product ID 0x%03X is not a known card's.", identity.m_productId));
+    std::vector<FIRMWARE_ELEMENT> elements;
+    std::string error;
     if (!LoadCardFirmware(path, identity.m_cardType, elements, error))
-        return false;
+        return CError(error);
     std::erase_if(elements, [](const FIRMWARE_ELEMENT& e) { return e.m_data.empty(); });
-    if (elements.empty()) {
-        error = "The file holds no firmware bytes for this card.";
-        return false;
-    }
-    return true;
+    if (elements.empty())
+        return CError("The file holds no firmware bytes for this card.");
+    return elements;
 }
 
-bool CSerialBootProcess::StartErase(std::string& error)
+std::optional<CError> CSerialBootProcess::StartErase()
 {
-    if (!Ready(error))
-        return false;
+    if (auto error = Ready())
+        return error;
     Request request;
     request.operation = OP_ERASE;
-    return Submit(std::move(request), {}, error);
+    return Submit(std::move(request), {});
 }
 
-bool CSerialBootProcess::StartUpgrade(const std::string& path, std::string& error)
+std::optional<CError> CSerialBootProcess::StartUpgrade(const std::string& path)
 {
-    if (!Ready(error))
-        return false;
+    CResult<std::vector<FIRMWARE_ELEMENT>> elements = LoadFor(path);
+    if (!elements)
+        return std::move(elements.Error());
     Request request;
     request.operation = OP_UPGRADE;
-    if (!LoadFor(path, request.elements, error))
-        return false;
-    const SERIAL_BOOT_IDENTITY identity = Identity();
-    if (!BootErasePages(request.elements, identity.m_pageSize, request.pages, error))
-        return false;
+    request.elements = std::move(*elements);
+    std::string error;
+    if (!BootErasePages(request.elements, Identity().m_pageSize, request.pages, error))
+        return CError(error);
     request.totalSteps = 2 * BlockCount(request.elements);
-    return Submit(std::move(request), std::filesystem::path(path).stem().string(), error);
+    return Submit(std::move(request), std::filesystem::path(path).stem().string());
 }
 
-bool CSerialBootProcess::StartVerify(const std::string& path, std::string& error)
+std::optional<CError> CSerialBootProcess::StartVerify(const std::string& path)
 {
-    if (!Ready(error))
-        return false;
+    CResult<std::vector<FIRMWARE_ELEMENT>> elements = LoadFor(path);
+    if (!elements)
+        return std::move(elements.Error());
     Request request;
     request.operation = OP_VERIFY;
-    if (!LoadFor(path, request.elements, error))
-        return false;
+    request.elements = std::move(*elements);
     request.totalSteps = BlockCount(request.elements);
-    return Submit(std::move(request), std::filesystem::path(path).stem().string(), error);
+    return Submit(std::move(request), std::filesystem::path(path).stem().string());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -218,7 +206,7 @@ void CSerialBootProcess::ThreadProc()
     if (!m_port.IsOpen())
         m_thread.StopEvent().Wait(-1);
     if (m_operation != OP_NONE)
-        EndOperation(SERIAL_BOOT_END_CANCELED);
+        EndOperation(FIRMWARE_END_CANCELED);
     DropRequest();
     m_thread.StopEvent().Clear();
     m_timer.Cancel();
@@ -233,7 +221,7 @@ void CSerialBootProcess::ThreadProc()
         m_port.Close();
     }
     m_identified.store(false, std::memory_order_release);
-    m_status.store(LINK_CLOSED, std::memory_order_release);
+    m_link.SetState(LINK_CLOSED);
 }
 
 bool CSerialBootProcess::Pause(int ms)
@@ -262,7 +250,7 @@ bool CSerialBootProcess::Settle()
 
 void CSerialBootProcess::BeginSync()
 {
-    m_status.store(LINK_OPEN, std::memory_order_release);
+    m_link.SetState(LINK_OPEN);
     m_identified.store(false, std::memory_order_release);
     m_io = IO_IDLE;
     m_syncStep = 0;
@@ -276,7 +264,7 @@ void CSerialBootProcess::BeginSync()
 void CSerialBootProcess::Resynchronise()
 {
     if (m_operation != OP_NONE)
-        EndOperation(SERIAL_BOOT_END_CANCELED);
+        EndOperation(FIRMWARE_END_CANCELED);
     DropRequest();
     if (Settle()) // else a stop came meanwhile, which the loop sees next
         BeginSync();
@@ -410,7 +398,7 @@ void CSerialBootProcess::RunStep()
     switch (m_step) {
     case STEP_ERASE_ALL:
         if (m_eraseStep == 3) {
-            EndOperation(SERIAL_BOOT_END_FINISHED);
+            EndOperation(FIRMWARE_END_FINISHED);
         } else if (m_eraseStep == 0 && !CancelCheck()) {
             Post(SERIAL_BOOT_ERASING_ALL, 0);
             Send(BootCommandFrame(m_found.m_eraseCommand), 1);
@@ -439,7 +427,7 @@ void CSerialBootProcess::RunStep()
         break;
     case STEP_VERIFY:
         if (m_verifyStep == 3)
-            EndOperation(SERIAL_BOOT_END_FINISHED);
+            EndOperation(FIRMWARE_END_FINISHED);
         else if (m_verifyStep == 0 && !CancelCheck())
             SendBlockCommand(BOOT_READ_MEMORY, SERIAL_BOOT_VERIFYING_BLOCK);
         break;
@@ -452,7 +440,7 @@ bool CSerialBootProcess::CancelCheck()
 {
     if (!m_cancel.load(std::memory_order_acquire))
         return false;
-    EndOperation(SERIAL_BOOT_END_CANCELED);
+    EndOperation(FIRMWARE_END_CANCELED);
     return true;
 }
 
@@ -564,7 +552,7 @@ void CSerialBootProcess::OnReply()
     if (m_step == STEP_SYNC && m_syncStep == 0) {
         // A boot loader that is already synchronised refuses the byte: it is there all the same.
         if (first == BOOT_ACK || first == BOOT_NACK) {
-            m_status.store(LINK_COMMUNICATING, std::memory_order_release);
+            m_link.SetState(LINK_COMMUNICATING);
             m_syncStep = 1;
         } else {
             SetProtocolError("Failed to get bootloader synchronization Ack or Nack");
@@ -651,7 +639,7 @@ void CSerialBootProcess::OnSyncReply()
         m_syncStep = 4;
         m_step = STEP_IDLE;
         m_operation = OP_NONE;
-        m_status.store(LINK_COMMUNICATING, std::memory_order_release);
+        m_link.SetState(LINK_COMMUNICATING);
         m_identified.store(true, std::memory_order_release);
         return;
     }
@@ -720,7 +708,7 @@ void CSerialBootProcess::OnVerifyReply()
                 char detail[96];
                 std::snprintf(detail, sizeof detail, "Address 0x%08X has 0x%02X instead of 0x%02X.",
                               m_currentAddress + static_cast<uint32_t>(i), read, wanted);
-                EndOperation(SERIAL_BOOT_END_FAILED, detail);
+                EndOperation(FIRMWARE_END_FAILED, detail);
                 return;
             }
         }
@@ -753,13 +741,13 @@ void CSerialBootProcess::EndOperation(int64_t result, const std::string& detail)
     m_step = STEP_IDLE;
     m_elements.clear();
     m_erasePages.clear();
-    if (result == SERIAL_BOOT_END_FAILED) {
+    if (result == FIRMWARE_END_FAILED) {
         std::lock_guard lock(m_mutex);
         m_failureDetail = detail;
     }
     // Free before the end is posted, so whoever reads the end may start the next operation.
     m_busy.store(false, std::memory_order_release);
-    Post(code, result, result == SERIAL_BOOT_END_FAILED ? detail : std::string());
+    Post(code, result, result == FIRMWARE_END_FAILED ? detail : std::string());
 }
 
 // A request the worker never took ends too, so nobody waits for it for ever.
@@ -777,7 +765,7 @@ void CSerialBootProcess::DropRequest()
     const int64_t code = request.operation == OP_ERASE     ? SERIAL_BOOT_ERASE_ENDED
                          : request.operation == OP_UPGRADE ? SERIAL_BOOT_UPGRADE_ENDED
                                                            : SERIAL_BOOT_VERIFY_ENDED;
-    Post(code, SERIAL_BOOT_END_CANCELED);
+    Post(code, FIRMWARE_END_CANCELED);
 }
 
 void CSerialBootProcess::SetError(const std::string& text, int error)
@@ -785,30 +773,16 @@ void CSerialBootProcess::SetError(const std::string& text, int error)
     Fail(LINK_FAILED, SystemErrorText(text, error));
 }
 
-void CSerialBootProcess::SetProtocolError(const std::string& text)
-{
-    const int32_t s = State();
-    Fail(s == LINK_OPENING || s == LINK_OPEN ? LINK_ERROR_BEFORE_CONTACT : LINK_ERROR_AFTER_CONTACT, text);
-}
-
-// The text is stored before the state, so a poller that sees the failure reads its text.
-void CSerialBootProcess::Report(int32_t state, const std::string& text)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_statusText = text;
-    }
-    m_status.store(state, std::memory_order_release);
-}
+void CSerialBootProcess::SetProtocolError(const std::string& text) { Fail(m_link.ErrorState(), text); }
 
 // On the worker: every failure halts the exchanges until the poller resynchronises or
 // restarts, and an operation in hand ends failed with the same text, never silently.
 void CSerialBootProcess::Fail(int32_t state, const std::string& text)
 {
-    Report(state, text);
+    m_link.Fail(text, state);
     m_io = IO_HALTED;
     if (m_operation != OP_NONE)
-        EndOperation(SERIAL_BOOT_END_FAILED, text);
+        EndOperation(FIRMWARE_END_FAILED, text);
 }
 
 void CSerialBootProcess::Post(int64_t code, int64_t lParam, std::string text)

@@ -3,33 +3,38 @@
 // (115200 baud, 8E1). It synchronises with the boot loader and identifies it, keeps it awake
 // with a harmless command, and on request erases the whole flash, upgrades (erase the pages the
 // image covers, write, verify) or verifies the flash against a DfuSe file loaded for the card.
-// Progress goes to the main frame as WM_FIRMWARE_NOTIFY codes (firmware/SerialBootNotifyText.h);
-// every operation that starts ends with exactly one end code: finished, canceled or failed.
+// Progress goes to the main frame as WM_FIRMWARE_NOTIFY codes (base/NotifyCodes.h, read by
+// firmware/FirmwareNotice.h); every operation that starts ends with exactly one end code:
+// finished, canceled or failed.
 //
 // Threads: the worker owns the port. It waits in one poll() on its stop, resynchronise and
 // request eventfds, a 20 ms timerfd and the port (stop before resynchronise before the port
 // before the tick before a request). The tick paces synchronisation and the idle keep-alive;
 // inside an operation each exchange starts as soon as the previous one has completed, so an
-// upgrade runs at the speed of the line. The poller calls SetTarget, Start, Stop, Reset,
-// Restart and reads State/FailureText (the names of its connection interface); the UI thread
+// upgrade runs at the speed of the line. The process is the hardware poller's connection in its
+// serial boot-loader mode: the poller drives it through IConnection; the UI thread
 // (or olvane-cli) identifies the card through Identity(), starts operations and cancels them.
 //
 //   CSerialBootProcess boot(&sink);
 //   boot.SetTarget("USB Serial Port (ttyUSB0)", "/dev/ttyUSB0");
 //   boot.Start();                              // wait until Identified()
-//   boot.StartUpgrade("card.dfu", error);      // then codes 4, 11, 12..., 13..., 18
+//   boot.StartUpgrade("card.dfu");             // then codes 4, 11, 12..., 13..., 18
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Error.h"
 #include "base/EventFd.h"
 #include "base/LinkThread.h"
 #include "base/NotifySink.h"
 #include "base/TickTimer.h"
 #include "firmware/FirmwareElement.h"
+#include "links/Connection.h"
+#include "links/LinkStatus.h"
 #include "links/SerialPort.h"
 
 // What the identification found.
@@ -46,19 +51,8 @@ struct SERIAL_BOOT_IDENTITY {
     uint32_t m_pageSize = 0;
 };
 
-class CSerialBootProcess {
+class CSerialBootProcess final : public IConnection {
 public:
-    // The connection states every link shares (0 to 6).
-    enum LinkState : int32_t {
-        LINK_CLOSED = 0,
-        LINK_OPENING = 1,
-        LINK_OPEN = 2,
-        LINK_COMMUNICATING = 3,
-        LINK_FAILED = 4,
-        LINK_ERROR_BEFORE_CONTACT = 5,
-        LINK_ERROR_AFTER_CONTACT = 6,
-    };
-
     static constexpr int kTickMs = 20;
     static constexpr int kSettleMs = 100;   // before and after every purge of the port
     static constexpr int kStopWaitMs = 3000; // how long Stop waits for the worker
@@ -74,26 +68,26 @@ public:
     static constexpr int kSyncRetries = 2;
 
     explicit CSerialBootProcess(INotifySink* notifyWnd);
-    ~CSerialBootProcess(); // stops the worker
+    ~CSerialBootProcess() override; // stops the worker
     CSerialBootProcess(const CSerialBootProcess&) = delete;
     CSerialBootProcess& operator=(const CSerialBootProcess&) = delete;
 
     // ---- the poller ----
     // The entry to serve: the name shown in the device list and the device node discovery
     // mapped it to. An empty node is refused: state LINK_FAILED, "%s is not a COM port".
-    void SetTarget(const std::string& name, const std::string& node);
+    void SetTarget(const std::string& name, const std::string& node) override;
     // Starts the worker. A worker left over from a stop that timed out is never doubled: a new
     // one starts only once the old one has ended.
-    void Start();
+    void Start() override;
     // Ends the worker, waiting for it at most 3000 ms; on a time-out the state
     // becomes LINK_FAILED with "Bootloader WAIT_TIMEOUT". An operation in hand ends canceled.
-    void Stop();
+    void Stop() override;
     // Resynchronise after a protocol error (LINK_ERROR_BEFORE_CONTACT / _AFTER_CONTACT).
-    void Reset();
+    void Reset() override;
     // A fresh worker after a system failure (LINK_FAILED).
-    void Restart();
-    int32_t State() const { return m_status.load(std::memory_order_acquire); }
-    std::string FailureText() const;
+    void Restart() override;
+    int32_t State() const override { return m_link.State(); }
+    std::string FailureText() const override { return m_link.FailureText(); }
 
     // ---- the main frame, the progress dialog, olvane-cli ----
     // True from a good Get ID until the next resynchronisation.
@@ -102,12 +96,12 @@ public:
     uint32_t CardType() const { return m_cardType.load(std::memory_order_acquire); }
     // True from a successful Start... until the operation's end code has been posted.
     bool Busy() const { return m_busy.load(std::memory_order_acquire); }
-    // Each refuses, with the text to show in `error` and nothing started, while the boot loader
-    // is not identified or another operation runs; an upgrade or verify also when the card is
-    // not one with firmware of its own or the file holds nothing for it.
-    bool StartErase(std::string& error);
-    bool StartUpgrade(const std::string& path, std::string& error);
-    bool StartVerify(const std::string& path, std::string& error);
+    // Each refuses, with the reason and nothing started, while the boot loader is not
+    // identified or another operation runs; an upgrade or verify also when the card is not one
+    // with firmware of its own or the file holds nothing for it.
+    std::optional<CError> StartErase();
+    std::optional<CError> StartUpgrade(const std::string& path);
+    std::optional<CError> StartVerify(const std::string& path);
     // The operation stops before its next exchange and ends canceled.
     void Cancel() { m_cancel.store(true, std::memory_order_release); }
     // The loaded file's name without folder and extension (captions "Upgrading %s").
@@ -135,9 +129,11 @@ private:
         uint32_t totalSteps = 0;
     };
 
-    bool Ready(std::string& error) const;
-    bool Submit(Request request, const std::string& fileTitle, std::string& error);
-    bool LoadFor(const std::string& path, std::vector<FIRMWARE_ELEMENT>& elements, std::string& error) const;
+    std::optional<CError> Ready() const;
+    std::optional<CError> Submit(Request request, const std::string& fileTitle);
+    // The card's elements of the file; the error when the process is not ready or the file
+    // holds nothing for the card.
+    CResult<std::vector<FIRMWARE_ELEMENT>> LoadFor(const std::string& path) const;
 
     // ---- worker ----
     void ThreadProc();
@@ -166,7 +162,6 @@ private:
     void DropRequest();
     void SetError(const std::string& text, int error);
     void SetProtocolError(const std::string& text);
-    void Report(int32_t state, const std::string& text);
     void Fail(int32_t state, const std::string& text);
     void Post(int64_t code, int64_t lParam, std::string text = {});
     void StoreIdentity(const SERIAL_BOOT_IDENTITY& identity);
@@ -184,14 +179,13 @@ private:
     std::string m_portName;
     std::string m_devicePath;
 
-    std::atomic<int32_t> m_status{LINK_CLOSED};
+    CLinkStatus m_link;
     std::atomic<bool> m_identified{false};
     std::atomic<uint32_t> m_cardType{0};
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_cancel{false};
 
-    mutable std::mutex m_mutex; // the texts, the identity, the file title and the request
-    std::string m_statusText;
+    mutable std::mutex m_mutex; // the failure detail, the identity, the file title and the request
     std::string m_failureDetail;
     std::string m_fileTitle;
     SERIAL_BOOT_IDENTITY m_identity;

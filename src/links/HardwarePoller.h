@@ -42,23 +42,6 @@ enum ConnectionMode : int32_t {
     MODE_DFU = 4,
 };
 
-// WM_DEVICE_NOTIFY codes (wParam) posted by the poller.
-enum PollerNotifyCode : int64_t {
-    DEVICE_NOTIFY_PORT_CHANGE = 1,  // a port change has begun: refill the device combo box
-    DEVICE_NOTIFY_LIST_CHANGED = 2, // the device list changed: refill the device combo box
-    DEVICE_NOTIFY_CONNECTION = 4,   // lParam: a ConnectionNotify value
-};
-
-// lParam of DEVICE_NOTIFY_CONNECTION.
-enum ConnectionNotify : int64_t {
-    CONNECTION_NO_DEVICE = 1,
-    CONNECTION_CONNECTING = 2,
-    CONNECTION_COMMUNICATING = 3,
-    CONNECTION_BOOTLOADER_CONNECTING = 6,
-    CONNECTION_BOOTLOADER_COMMUNICATING = 7,
-    CONNECTION_LOST = 8,
-};
-
 // Opens a HID device node: "/dev/hidrawN", "unix:PATH" (olvane-sim in another process), or
 // whatever a caller's own factory understands (an in-process simulated board). nullptr when
 // the node is not one it knows.
@@ -84,9 +67,9 @@ public:
     // Called on the poller thread with each link state the poller sees change at a tick (and
     // 0 when a port change stops the connection). Must not block.
     void SetLinkStateObserver(std::function<void(int32_t)> observer);
-    // The boot-loader connections (serial boot loader for cards, DFU for the main board) are
-    // plugged in by the firmware code; until then selecting such an entry connects nothing and
-    // says so.
+    // The boot-loader processes are connections of their own (a card's serial boot loader,
+    // the main board's DFU process), plugged in by the program; until then selecting such an
+    // entry connects nothing and says so.
     void SetBootLoaderConnection(std::unique_ptr<IConnection> connection);
     void SetDfuConnection(std::unique_ptr<IConnection> connection);
 

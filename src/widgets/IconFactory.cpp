@@ -291,34 +291,6 @@ void Dots(QPainter& p, const QColor& c)
         p.drawEllipse(QPointF(x, 27.5), 2.2, 2.2);
 }
 
-void Flask(QPainter& p, const QColor& liquid)
-{
-    QPainterPath glass;
-    glass.moveTo(12, 3);
-    glass.lineTo(20, 3);
-    glass.lineTo(20, 11);
-    glass.lineTo(27.5, 26);
-    glass.quadTo(28.5, 29, 25, 29);
-    glass.lineTo(7, 29);
-    glass.quadTo(3.5, 29, 4.5, 26);
-    glass.lineTo(12, 11);
-    glass.closeSubpath();
-    Fill(p, kPaper);
-    p.setPen(QPen(kInk, 1.6));
-    p.drawPath(glass);
-    QPainterPath liquidPath;
-    liquidPath.moveTo(8.2, 19);
-    liquidPath.lineTo(23.8, 19);
-    liquidPath.lineTo(27.5, 26);
-    liquidPath.quadTo(28.5, 29, 25, 29);
-    liquidPath.lineTo(7, 29);
-    liquidPath.quadTo(3.5, 29, 4.5, 26);
-    liquidPath.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(liquid);
-    p.drawPath(liquidPath);
-}
-
 void Bell(QPainter& p, const QColor& c)
 {
     QPainterPath bell;
@@ -763,7 +735,6 @@ Art ArtFor(IconId id)
     case IconId::NoDevice: return [](QPainter& p) { Plug(p, kGrey); };
     case IconId::ConnectingDevice: return [](QPainter& p) { Plug(p, kAmber); Dots(p, kAmber.darker(120)); };
     case IconId::CommunicatingDevice: return [](QPainter& p) { Link(p, kGreen, false); };
-    case IconId::Testing: return [](QPainter& p) { Flask(p, kBlue); };
     case IconId::ConnectingBootLoader: return [](QPainter& p) { Chip(p, QRectF(8, 4, 16, 16), kAmber); Dots(p, kAmber.darker(120)); };
     case IconId::CommunicatingBootLoader: return [](QPainter& p) { Chip(p, QRectF(6, 6, 17, 17), kPurple); DrawBadge(p, Badge::Check, kGreen); };
     case IconId::CommunicationLost: return [](QPainter& p) { Link(p, kRed, true); };

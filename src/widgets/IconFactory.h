@@ -14,7 +14,7 @@ enum class IconId {
     StatusPane, InputsOutputsPane, LogPane, ResetLayout, CaptionBar, WindowManager, Look,
     Copy, Clear, Hide,
     // connection images
-    NoDevice, ConnectingDevice, CommunicatingDevice, Testing, ConnectingBootLoader, CommunicatingBootLoader,
+    NoDevice, ConnectingDevice, CommunicatingDevice, ConnectingBootLoader, CommunicatingBootLoader,
     CommunicationLost,
 };
 

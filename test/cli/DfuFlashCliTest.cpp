@@ -1,6 +1,7 @@
 // olvane-cli flash on the main board's DFU boot loader as a user runs it: against olvane-sim
-// --kind dfu in its own process and against the in-process sim:dfu. stdout ends with the
-// process's end message, failures exit 1, progress and reasons go to stderr.
+// --kind dfu in its own process and against the in-process sim:dfu. stdout ends with the end
+// message of an operation that succeeded; a failure exits 1 with its end message as the last
+// line on stderr, where progress and reasons go too.
 #include <gtest/gtest.h>
 
 #include "test/firmware/DfuTestFiles.h"
@@ -72,7 +73,8 @@ TEST(DfuFlashCli, UpgradeThenVerifyAgainstOlvaneSim)
     changed[2 * 2048 + 100] ^= 0xFF;
     run = Cli(dir, sim.Flash(Firmware(dir, "other.dfu", changed) + " --verify"));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "Verify failed: 08001000H\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.ends_with("\nolvane-cli: Verify failed: 08001000H\n")) << run.err;
 }
 
 TEST(DfuFlashCli, EraseAgainstOlvaneSim)
@@ -89,27 +91,27 @@ TEST(DfuFlashCli, EraseAgainstOlvaneSim)
 
     run = Cli(dir, sim.Flash(release + " --verify"));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "Verify failed: 08000000H\n") << "the erase reached the flash";
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.ends_with("\nolvane-cli: Verify failed: 08000000H\n")) << "the erase reached the flash: " << run.err;
 }
 
 TEST(DfuFlashCli, InjectedFaultsEndInTheFailureMessage)
 {
     struct Case {
         const char* fault;
-        const char* out;
-        const char* err; // expected on stderr as well
+        const char* err; // the last line on stderr
     };
     const Case cases[] = {
-        {"write-protect:0x08004000", "Upgrade failed: Device error errERASE at 08004000H.\n", ""},
-        {"unplug@requests=40", "Upgrade failed: \n", "olvane-cli: the device: DFU request: No such device\n"},
+        {"write-protect:0x08004000", "\nolvane-cli: Upgrade failed: Device error errERASE at 08004000H.\n"},
+        {"unplug@requests=40", "\nolvane-cli: Upgrade failed: the device: DFU request: No such device\n"},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
         const SimDfu sim(dir, {c.fault});
         const CliRun run = Cli(dir, sim.Flash(Firmware(dir, "release.dfu", kImage)));
         EXPECT_EQ(run.exitCode, 1) << c.fault;
-        EXPECT_EQ(run.out, c.out) << c.fault;
-        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.fault << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.fault;
+        EXPECT_TRUE(run.err.ends_with(c.err)) << c.fault << ": " << run.err;
     }
 }
 
@@ -123,7 +125,8 @@ TEST(DfuFlashCli, InProcessSimulator)
     // Each run starts a fresh boot loader with an erased flash.
     run = Cli(dir, "flash " + release + " -d sim:dfu --verify");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "Verify failed: 08000000H\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.ends_with("\nolvane-cli: Verify failed: 08000000H\n")) << run.err;
 }
 
 TEST(DfuFlashCli, RefusesWhatIsNoDfuDevice)

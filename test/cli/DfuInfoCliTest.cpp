@@ -84,3 +84,30 @@ TEST(DfuInfoCli, ATargetNamedTwoShowsTheOffsetItsElementsLandAt)
             EXPECT_NE(info.output.find(part), std::string::npos) << part << "\nin\n" << info.output;
     }
 }
+
+// Every failure is one line on stderr with the system's text; stdout stays empty for a script
+// that parses it.
+TEST(DfuInfoCli, FailuresGoToStderrAlone)
+{
+    ScratchDir dir;
+    std::vector<uint8_t> bytes = File({Target{.elements = {{0x08000000, Bytes(10, 1)}}}});
+    bytes[5] = 2;
+    dir.Write("bad.dfu", bytes);
+    const struct {
+        std::string arguments;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {dir.Path("bad.dfu") + " --json", 1, "olvane-cli: Bad Prefix.\n"},
+        {dir.Path("none.dfu"), 1, "olvane-cli: Failed to open \"" + dir.Path("none.dfu") + "\"\n"},
+        {"--json", 2, "olvane-cli: dfu-info needs a file\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolResult info = RunTool(std::string(OLVANE_CLI_PATH) + " dfu-info " + c.arguments + " 2>" +
+                                        dir.Path("stderr.txt"));
+        const auto err = dir.Read("stderr.txt");
+        EXPECT_EQ(info.exitCode, c.exitCode) << c.arguments;
+        EXPECT_EQ(info.output, "") << c.arguments;
+        EXPECT_EQ(std::string(err.begin(), err.end()), c.err) << c.arguments;
+    }
+}

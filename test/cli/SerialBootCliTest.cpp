@@ -1,5 +1,6 @@
 // olvane-cli flash --bootloader as a user runs it, against the boot-loader model: stdout ends with
-// the process's end message, failures exit 1, progress and refusals go to stderr.
+// the end message of an operation that succeeded; failures exit 1 with their end message or
+// refusal on stderr, where progress goes too.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,10 +55,11 @@ TEST(SerialBootCli, UpgradesVerifiesAndErasesACard)
 
     run = Flash(rig, file + " --bootloader --verify");
     EXPECT_EQ(run.exitCode, 1);
-    char expected[96];
-    std::snprintf(expected, sizeof expected, "Verify failed: Address 0x08000000 has 0xFF instead of 0x%02X.\n",
-                  images.sensor[0]);
-    EXPECT_EQ(run.out, expected);
+    char expected[128];
+    std::snprintf(expected, sizeof expected,
+                  "\nolvane-cli: Verify failed: Address 0x08000000 has 0xFF instead of 0x%02X.\n", images.sensor[0]);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.ends_with(expected)) << run.err;
 }
 
 TEST(SerialBootCli, FailuresAndRefusalsExitOne)
@@ -75,7 +77,8 @@ TEST(SerialBootCli, FailuresAndRefusalsExitOne)
     rig.loader->Edit([](CBootLoaderModel& m) { m.AddFault({BootLoaderFault::Kind::Nack, 0x31, 2, 0, 4}); });
     run = Flash(rig, rig.dir.Write("release.dfu", images.File()) + " --bootloader");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "Upgrade failed: Received NACK for Bootloader command\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.ends_with("\nolvane-cli: Upgrade failed: Received NACK for Bootloader command\n")) << run.err;
 
     run = Flash(rig, "x.dfu --bootloader --verify --erase");
     EXPECT_EQ(run.exitCode, 2);

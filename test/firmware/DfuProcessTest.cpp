@@ -5,8 +5,9 @@
 #include <thread>
 #include <cstring>
 
-#include "firmware/DfuNotifyText.h"
 #include "firmware/DfuProcess.h"
+#include "firmware/FirmwareNotice.h"
+#include "firmware/FirmwareLoad.h"
 #include "sim/dfu/SimDfuDevice.h"
 #include "test/firmware/DfuTestFiles.h"
 
@@ -30,6 +31,8 @@ struct Outcome {
     std::vector<Notification> notes;
 
     const Notification& Last() const { return notes.back(); }
+    // What the user is told at the end.
+    std::string Message() const { return ReadDfuNotify(Last()).text; }
     std::vector<int64_t> Params(int64_t code) const
     {
         std::vector<int64_t> out;
@@ -67,11 +70,11 @@ class DfuProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        process.SetDevicePath(CSimDfuDevice::kPath);
-        ASSERT_TRUE(process.Start());
-        for (int i = 0; i < 5000 && process.Status() == 0; ++i)
+        process.SetTarget("DFU", CSimDfuDevice::kPath);
+        process.Start();
+        for (int i = 0; i < 5000 && process.State() == LINK_CLOSED; ++i)
             std::this_thread::sleep_for(1ms);
-        ASSERT_EQ(process.Status(), 3u) << process.StatusText();
+        ASSERT_EQ(process.State(), LINK_COMMUNICATING) << process.FailureText();
     }
 
     // Waits for the end code of the operation.
@@ -90,28 +93,35 @@ protected:
         return run;
     }
 
-    Outcome Operate(uint32_t operation, uint32_t steps)
+    // Runs an operation that is to start to its end code.
+    Outcome Operate(const std::optional<CError>& refused)
     {
-        EXPECT_TRUE(process.StartOperation(operation, steps));
+        EXPECT_EQ(Refusal(refused), "");
         return Collect();
     }
 
+    // Writes the firmware file the next upgrade or verify loads.
     void Load(const std::vector<Element>& elements, const std::vector<Target>& more = {})
     {
         std::vector<Target> targets = {Target{.elements = elements}};
         targets.insert(targets.end(), more.begin(), more.end());
-        std::string error;
-        ASSERT_TRUE(process.LoadFile(dir.Write("fw.dfu", File(targets)), "fw", error)) << error;
+        file = dir.Write("fw.dfu", File(targets));
     }
 
-    Outcome Upgrade()
+    // The file as the process loads it, for the open device's transfer size.
+    MainBoardFirmware Loaded() const
     {
-        EXPECT_TRUE(process.BuildEraseList());
-        return Operate(DFU_OPERATION_UPGRADE,
-                       static_cast<uint32_t>(process.EraseList().size() + 2 * process.TotalBlocks()));
+        MainBoardFirmware firmware;
+        std::string error;
+        EXPECT_TRUE(LoadMainBoardFirmware(file, process.TransferSize(), firmware, error)) << error;
+        return firmware;
     }
+
+    Outcome Upgrade() { return Operate(process.StartUpgrade(file)); }
+    Outcome Verify() { return Operate(process.StartVerify(file)); }
 
     ScratchDir dir;
+    std::string file;
     CNotificationQueue queue;
     CHookedSink sink{queue};
     CSimDfuDevice sim{kSimTiming};
@@ -134,21 +144,21 @@ TEST_F(DfuProcessTest, UpgradeErasesWritesAndVerifies)
     sim.LoadFlash(kPcbSerialNumberAddress, serial);
     const auto image = Bytes(20000, 1);
     Load({{0x08000000, image}});
-    ASSERT_TRUE(process.BuildEraseList());
-    EXPECT_EQ(process.EraseList(), (std::vector<uint32_t>{0x08000000, 0x08004000}));
-    EXPECT_EQ(process.TotalBlocks(), 10u);
+    EXPECT_EQ(DfuEraseList(process.MemoryMap(), Loaded()), (std::vector<uint32_t>{0x08000000, 0x08004000}));
+    EXPECT_EQ(Loaded().m_totalBlocks, 10u);
 
     const Outcome run = Upgrade();
     EXPECT_EQ(run.notes.front().wParam, DFU_NOTIFY_UPGRADE_STARTED);
     EXPECT_EQ(run.notes.front().lParam, 22);
-    EXPECT_EQ(run.notes.front().text, "Upgrading Firmware");
+    EXPECT_EQ(ReadDfuNotify(run.notes.front()).text, "Upgrading Firmware");
+    EXPECT_EQ(ReadDfuNotify(run.notes.front()).caption, "Upgrading fw");
     EXPECT_EQ(run.Params(DFU_NOTIFY_ERASING_SECTOR), (std::vector<int64_t>{0x08000000, 0x08004000}));
     EXPECT_EQ(run.Params(DFU_NOTIFY_WRITING_BLOCK), BlockAddresses(0x08000000, 10));
     EXPECT_EQ(run.Params(DFU_NOTIFY_VERIFYING_BLOCK), BlockAddresses(0x08000000, 10));
     EXPECT_EQ(run.ProgressSteps(), 22u);
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_UPGRADE_ENDED);
-    EXPECT_EQ(run.Last().lParam, DFU_END_FINISHED);
-    EXPECT_EQ(run.Last().text, "Upgrade finished");
+    EXPECT_EQ(run.Last().lParam, FIRMWARE_END_FINISHED);
+    EXPECT_EQ(run.Message(), "Upgrade finished");
 
     EXPECT_EQ(sim.ReadFlash(0x08000000, image.size()), image);
     EXPECT_EQ(sim.SectorErases(), (std::vector<uint32_t>{0x08000000, 0x08004000}));
@@ -191,8 +201,7 @@ TEST_F(DfuProcessTest, EraseListChoosesOverlappedSectorsAndTheDirectory)
     };
     for (const auto& row : rows) {
         Load(row.elements, row.more);
-        ASSERT_TRUE(process.BuildEraseList());
-        EXPECT_EQ(process.EraseList(), row.erase) << row.what;
+        EXPECT_EQ(DfuEraseList(process.MemoryMap(), Loaded()), row.erase) << row.what;
     }
 }
 
@@ -201,18 +210,19 @@ TEST_F(DfuProcessTest, VerifyReportsTheFirstDifferingBlock)
     const auto image = Bytes(3 * 2048 + 100, 4);
     Load({{0x08000000, image}});
     sim.LoadFlash(0x08000000, image);
-    Outcome run = Operate(DFU_OPERATION_VERIFY, process.TotalBlocks());
+    Outcome run = Verify();
     EXPECT_EQ(run.notes.front().wParam, DFU_NOTIFY_VERIFY_STARTED);
+    EXPECT_EQ(run.notes.front().lParam, 4) << "one step a block";
     EXPECT_EQ(run.Params(DFU_NOTIFY_VERIFYING_BLOCK), BlockAddresses(0x08000000, 4));
-    EXPECT_EQ(run.Last().text, "Verify finished");
+    EXPECT_EQ(run.Message(), "Verify finished");
 
     auto changed = image;
     changed[2 * 2048 + 7] ^= 0x01;
     sim.LoadFlash(0x08000000, changed);
-    run = Operate(DFU_OPERATION_VERIFY, process.TotalBlocks());
+    run = Verify();
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_VERIFY_ENDED);
-    EXPECT_EQ(run.Last().lParam, DFU_END_FAILED);
-    EXPECT_EQ(run.Last().text, "Verify failed: 08001000H");
+    EXPECT_EQ(run.Last().lParam, FIRMWARE_END_FAILED);
+    EXPECT_EQ(run.Message(), "Verify failed: 08001000H");
     EXPECT_EQ(process.FailureDetail(), "08001000H");
 }
 
@@ -220,11 +230,11 @@ TEST_F(DfuProcessTest, WholeFlashErase)
 {
     sim.LoadFlash(0x08000000, Bytes(4096, 5));
     sim.LoadFlash(kPcbSerialNumberAddress, Bytes(20, 6));
-    const Outcome run = Operate(DFU_OPERATION_ERASE, 0);
+    const Outcome run = Operate(process.StartErase());
     EXPECT_EQ(run.notes.front().wParam, DFU_NOTIFY_ERASE_STARTED);
     EXPECT_EQ(run.notes.front().lParam, 60);
     EXPECT_GE(run.Params(DFU_NOTIFY_ERASING_MCU).size(), kTiming.eraseSleepTicks + 2);
-    EXPECT_EQ(run.Last().text, "Erase finished");
+    EXPECT_EQ(run.Message(), "Erase finished");
     EXPECT_EQ(sim.MassErases(), 1u);
     EXPECT_EQ(sim.ReadFlash(kPcbSerialNumberAddress, 20), std::vector<uint8_t>(20, 0xFF));
     // The erase outlasts the fixed sleeps here: the device's own poll time-out is what is waited.
@@ -238,58 +248,60 @@ TEST_F(DfuProcessTest, EveryFailureEndsTheOperationWithItsMessage)
     sim.SetWriteProtected(0x08004000, true);
     Outcome run = Upgrade();
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_UPGRADE_ENDED);
-    EXPECT_EQ(run.Last().lParam, DFU_END_FAILED);
-    EXPECT_EQ(run.Last().text, "Upgrade failed: Device error errERASE at 08004000H.");
+    EXPECT_EQ(run.Last().lParam, FIRMWARE_END_FAILED);
+    EXPECT_EQ(run.Message(), "Upgrade failed: Device error errERASE at 08004000H.");
     EXPECT_TRUE(sim.Writes().empty());
     sim.SetWriteProtected(0x08004000, false);
 
     // A device that stays busy, one that never returns to idle, and one that is pulled out.
     sim.SetStuckBusy(true);
     run = Upgrade();
-    EXPECT_EQ(run.Last().text, "Upgrade failed: Time-out waiting for the device.");
+    EXPECT_EQ(run.Message(), "Upgrade failed: Time-out waiting for the device.");
     sim.SetStuckBusy(false);
 
     sim.SetIgnoreClearStatus(true);
     run = Upgrade();
-    EXPECT_EQ(run.Last().text, "Upgrade failed: The device does not return to idle.");
+    EXPECT_EQ(run.Message(), "Upgrade failed: The device does not return to idle.");
     sim.SetIgnoreClearStatus(false);
 
     // Verify a good image while the device leaves the bus part of the way through.
     sim.LoadFlash(0x08000000, Bytes(20000, 1));
     sim.UnplugAfter(60);
-    run = Operate(DFU_OPERATION_VERIFY, process.TotalBlocks());
+    run = Verify();
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_VERIFY_ENDED);
-    EXPECT_EQ(run.Last().lParam, DFU_END_FAILED);
-    EXPECT_EQ(run.Last().text, "Verify failed: ");
+    EXPECT_EQ(run.Last().lParam, FIRMWARE_END_FAILED);
+    EXPECT_EQ(run.Message(), "Verify failed: ");
     EXPECT_GE(run.Params(DFU_NOTIFY_VERIFYING_BLOCK).size(), 1u);
     EXPECT_LT(run.Params(DFU_NOTIFY_VERIFYING_BLOCK).size(), 10u);
 }
 
 TEST_F(DfuProcessTest, WriteFailureIsNotClearedAway)
 {
-    // Erased flash and no erase list: the second block lands in a protected sector.
-    sim.SetWriteProtected(0x08004000, true);
+    // The second block lands in a sector that refuses writes once the erases are done.
     Load({{0x08004000 - 2048, Bytes(4096, 1)}});
-    ASSERT_TRUE(process.EraseList().empty());
-    const Outcome run = Operate(DFU_OPERATION_UPGRADE, 4);
+    sink.hook = [&](const Notification& n) {
+        if (n.wParam == DFU_NOTIFY_WRITING_BLOCK)
+            sim.SetWriteProtected(0x08004000, true);
+    };
+    const Outcome run = Upgrade();
+    EXPECT_EQ(run.Params(DFU_NOTIFY_ERASING_SECTOR), (std::vector<int64_t>{0x08000000, 0x08004000}));
     EXPECT_EQ(run.Params(DFU_NOTIFY_WRITING_BLOCK), (std::vector<int64_t>{0x08003800, 0x08004000}));
-    EXPECT_EQ(run.Last().text, "Upgrade failed: Device error errWRITE at 08004000H.");
+    EXPECT_EQ(run.Message(), "Upgrade failed: Device error errWRITE at 08004000H.");
     EXPECT_TRUE(run.Params(DFU_NOTIFY_VERIFYING_BLOCK).empty());
 }
 
 TEST_F(DfuProcessTest, CancelStopsBeforeTheNextTransfer)
 {
     Load({{0x08000000, Bytes(20000, 1)}});
-    ASSERT_TRUE(process.BuildEraseList());
     // Cancel is pressed just as the second block is announced.
     sink.hook = [&](const Notification& n) {
         if (n.wParam == DFU_NOTIFY_WRITING_BLOCK && n.lParam == 0x08000800)
             process.Cancel();
     };
-    const Outcome run = Operate(DFU_OPERATION_UPGRADE, 22);
+    const Outcome run = Upgrade();
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_UPGRADE_ENDED);
-    EXPECT_EQ(run.Last().lParam, DFU_END_CANCELED);
-    EXPECT_EQ(run.Last().text, "Upgrade canceled");
+    EXPECT_EQ(run.Last().lParam, FIRMWARE_END_CANCELED);
+    EXPECT_EQ(run.Message(), "Upgrade canceled");
     // The block in hand is still written; nothing after it.
     EXPECT_EQ(run.Params(DFU_NOTIFY_WRITING_BLOCK), (std::vector<int64_t>{0x08000000, 0x08000800}));
     EXPECT_EQ(sim.Writes().size(), 2u);
@@ -299,52 +311,55 @@ TEST_F(DfuProcessTest, CancelStopsBeforeTheNextTransfer)
 TEST_F(DfuProcessTest, OneOperationAtATime)
 {
     Load({{0x08000000, Bytes(20000, 1)}});
+    Verify();
+    ASSERT_EQ(process.FileTitle(), "fw");
     sim.SetStuckBusy(true); // the erase lasts until released
-    ASSERT_TRUE(process.StartOperation(DFU_OPERATION_ERASE, 0));
-    EXPECT_FALSE(process.StartOperation(DFU_OPERATION_VERIFY, 10));
-    std::string error;
-    EXPECT_FALSE(process.LoadFile(dir.Write("other.dfu", File({Target{}})), "other", error));
-    EXPECT_EQ(error, "A firmware operation is running.");
-    EXPECT_FALSE(process.BuildEraseList());
-    EXPECT_FALSE(process.SetSerialToWrite(PCB_SERIAL_NUMBER{}));
+    ASSERT_EQ(Refusal(process.StartErase()), "");
+    const std::string other = dir.Write("other.dfu", File({Target{.elements = {{0x08000000, Bytes(16, 2)}}}}));
+    EXPECT_EQ(Refusal(process.StartVerify(file)), "A firmware operation is running.");
+    EXPECT_EQ(Refusal(process.StartUpgrade(other)), "A firmware operation is running.");
+    EXPECT_EQ(Refusal(process.StartErase()), "A firmware operation is running.");
+    EXPECT_EQ(Refusal(process.StartReadSerial()), "A firmware operation is running.");
+    EXPECT_EQ(Refusal(process.StartWriteSerial(PCB_SERIAL_NUMBER{})), "A firmware operation is running.");
     sim.SetStuckBusy(false);
     const Outcome run = Collect();
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_ERASE_ENDED);
     EXPECT_EQ(run.Params(DFU_NOTIFY_VERIFY_STARTED).size(), 0u);
-    EXPECT_EQ(process.TotalBlocks(), 10u); // the loaded file was kept
-    EXPECT_TRUE(process.LoadFile(dir.Write("other.dfu", File({Target{}})), "other", error)) << error;
+    EXPECT_EQ(process.FileTitle(), "fw") << "the refused file was not taken";
+    EXPECT_EQ(sim.Writes().size(), 0u);
+    EXPECT_EQ(Refusal(process.StartVerify(other)), "") << "free again";
+    EXPECT_EQ(Collect().Last().wParam, DFU_NOTIFY_VERIFY_ENDED);
 }
 
 TEST_F(DfuProcessTest, SerialNumberReadAndWrite)
 {
-    Outcome run = Operate(DFU_OPERATION_READ_SERIAL, 0);
+    Outcome run = Operate(process.StartReadSerial());
     EXPECT_EQ(run.notes.size(), 1u); // no progress, only the end
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_READ_SERIAL_ENDED);
-    EXPECT_EQ(run.Last().lParam, DFU_END_FINISHED);
+    EXPECT_EQ(run.Last().lParam, FIRMWARE_END_FINISHED);
     EXPECT_TRUE(process.SerialBlank());
 
     PCB_SERIAL_NUMBER record{0x07E50305, {'A', 'B'}};
-    ASSERT_TRUE(process.SetSerialToWrite(record));
-    run = Operate(DFU_OPERATION_WRITE_SERIAL, 0);
+    run = Operate(process.StartWriteSerial(record));
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_WRITE_SERIAL_ENDED);
-    EXPECT_EQ(run.Last().text, "Write PCB serial number finished");
+    EXPECT_EQ(run.Message(), "Write PCB serial number finished");
     const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
     EXPECT_EQ(sim.ReadFlash(kPcbSerialNumberAddress, 20), std::vector<uint8_t>(bytes, bytes + 20));
     EXPECT_EQ(sim.Writes().size(), 1u);
 
-    run = Operate(DFU_OPERATION_READ_SERIAL, 0);
+    run = Operate(process.StartReadSerial());
     EXPECT_FALSE(process.SerialBlank());
     EXPECT_EQ(std::memcmp(&process.SerialRead(), &record, 20), 0);
 
-    run = Operate(DFU_OPERATION_WRITE_SERIAL, 0);
-    EXPECT_EQ(run.Last().text, "Write PCB serial number failed: Serial number already exists.");
+    run = Operate(process.StartWriteSerial(record));
+    EXPECT_EQ(run.Message(), "Write PCB serial number failed: Serial number already exists.");
     EXPECT_EQ(sim.Writes().size(), 1u);
 }
 
 TEST_F(DfuProcessTest, StoppingTheWorkerEndsTheRunningOperation)
 {
     sim.SetStuckBusy(true);
-    ASSERT_TRUE(process.StartOperation(DFU_OPERATION_ERASE, 0));
+    ASSERT_EQ(Refusal(process.StartErase()), "");
     ASSERT_TRUE(queue.Take(5s)); // started
     process.Stop();
     std::optional<Notification> last;
@@ -352,11 +367,11 @@ TEST_F(DfuProcessTest, StoppingTheWorkerEndsTheRunningOperation)
         last = n;
     ASSERT_TRUE(last);
     EXPECT_EQ(last->wParam, DFU_NOTIFY_ERASE_ENDED);
-    EXPECT_EQ(last->text, "Erase failed: DFU connection closed.");
-    EXPECT_EQ(process.Status(), 0u);
+    EXPECT_EQ(ReadDfuNotify(*last).text, "Erase failed: DFU connection closed.");
+    EXPECT_EQ(process.State(), LINK_CLOSED);
     EXPECT_FALSE(sim.IsOpen());
     // Without a worker nothing can run, so nothing is started.
-    EXPECT_FALSE(process.StartOperation(DFU_OPERATION_ERASE, 0));
+    EXPECT_EQ(Refusal(process.StartErase()), "The main board's boot loader is not ready.");
 }
 
 TEST(DfuProcess, DeviceThatCannotBeOpened)
@@ -364,17 +379,17 @@ TEST(DfuProcess, DeviceThatCannotBeOpened)
     CNotificationQueue queue;
     CSimDfuDevice sim;
     CDfuProcess process(queue, sim, kTiming);
-    process.SetDevicePath("sim:other");
-    ASSERT_TRUE(process.Start());
-    for (int i = 0; i < 5000 && process.Status() == 0; ++i)
+    process.SetTarget("DFU", "sim:other");
+    process.Start();
+    for (int i = 0; i < 5000 && process.State() == LINK_CLOSED; ++i)
         std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(process.Status(), 6u);
-    EXPECT_EQ(process.StatusText(), "Failed to open DFU device.");
-    ASSERT_TRUE(process.StartOperation(DFU_OPERATION_ERASE, 0));
+    EXPECT_EQ(process.State(), LINK_ERROR_AFTER_CONTACT);
+    EXPECT_EQ(process.FailureText(), "Failed to open DFU device.");
+    ASSERT_EQ(Refusal(process.StartErase()), "");
     auto n = queue.Take(5s);
     ASSERT_TRUE(n);
     EXPECT_EQ(n->wParam, DFU_NOTIFY_ERASE_ENDED);
-    EXPECT_EQ(n->lParam, DFU_END_FAILED);
+    EXPECT_EQ(n->lParam, FIRMWARE_END_FAILED);
 }
 
 namespace {
@@ -419,14 +434,14 @@ TEST(DfuProcess, StopGivesUpOnAHungTransferAfterASecondAndNeverStartsASecondWork
     CSimDfuDevice sim{kSimTiming};
     CGatedTransport gate(sim);
     CDfuProcess process(queue, gate, kTiming);
-    process.SetDevicePath(CSimDfuDevice::kPath);
-    ASSERT_TRUE(process.Start());
-    for (int i = 0; i < 5000 && process.Status() != 3u; ++i)
+    process.SetTarget("DFU", CSimDfuDevice::kPath);
+    process.Start();
+    for (int i = 0; i < 5000 && process.State() != LINK_COMMUNICATING; ++i)
         std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(process.Status(), 3u);
+    ASSERT_EQ(process.State(), LINK_COMMUNICATING);
 
     gate.Shut();
-    ASSERT_TRUE(process.StartOperation(DFU_OPERATION_ERASE, 0));
+    ASSERT_EQ(Refusal(process.StartErase()), "");
     for (int i = 0; i < 5000 && !gate.Waiting(); ++i)
         std::this_thread::sleep_for(1ms);
     ASSERT_TRUE(gate.Waiting());
@@ -435,27 +450,18 @@ TEST(DfuProcess, StopGivesUpOnAHungTransferAfterASecondAndNeverStartsASecondWork
     const auto waited = std::chrono::steady_clock::now() - begin;
     EXPECT_GE(waited, 1000ms);
     EXPECT_LT(waited, 3000ms);
-    EXPECT_EQ(process.Status(), 4u);
-    EXPECT_EQ(process.StatusText(), "WAIT_TIMEOUT");
-    EXPECT_FALSE(process.Start()) << "the hung worker still owns the device";
+    EXPECT_EQ(process.State(), LINK_FAILED);
+    EXPECT_EQ(process.FailureText(), "WAIT_TIMEOUT");
+    // A second worker would open the device and be in contact at once.
+    process.Start();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(process.State(), LINK_FAILED) << "the hung worker still owns the device";
 
     gate.Open();
     process.Stop(); // the worker ends once its transfer returns
-    EXPECT_TRUE(process.Start());
+    process.Start();
+    for (int i = 0; i < 5000 && process.State() != LINK_COMMUNICATING; ++i)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(process.State(), LINK_COMMUNICATING);
     process.Stop();
-}
-
-TEST(DfuNotifyText, TextsOfTheProgressDialog)
-{
-    EXPECT_EQ(DfuStartCaption(DFU_NOTIFY_ERASE_STARTED, "fw"), "Erasing");
-    EXPECT_EQ(DfuStartCaption(DFU_NOTIFY_UPGRADE_STARTED, "fw"), "Upgrading fw");
-    EXPECT_EQ(DfuStartCaption(DFU_NOTIFY_VERIFY_STARTED, "fw"), "Verifing fw");
-    EXPECT_EQ(DfuProgressText(DFU_NOTIFY_VERIFY_STARTED, 0), "Verifing Firmware");
-    EXPECT_EQ(DfuProgressText(DFU_NOTIFY_ERASING_MCU, 0), "Erasing MCU");
-    EXPECT_EQ(DfuProgressText(DFU_NOTIFY_ERASING_SECTOR, 0x08004000), "Erasing Firmware 08004000H");
-    EXPECT_EQ(DfuProgressText(DFU_NOTIFY_VERIFYING_BLOCK, 0x080E0000), "Verifying Firmware 080E0000H");
-    EXPECT_EQ(DfuEndMessage(DFU_NOTIFY_ERASE_ENDED, DFU_END_CANCELED, ""), "Erase canceled");
-    EXPECT_EQ(DfuEndMessage(DFU_NOTIFY_READ_SERIAL_ENDED, DFU_END_FAILED, "x"),
-              "Read PCB serial number failed: x");
-    EXPECT_EQ(DfuEndMessage(DFU_NOTIFY_READ_SERIAL_ENDED, DFU_END_FINISHED, ""), "");
 }

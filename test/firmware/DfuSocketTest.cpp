@@ -7,9 +7,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "firmware/DfuNotifyText.h"
 #include "firmware/DfuProcess.h"
 #include "firmware/DfuSocketTransport.h"
+#include "firmware/DfuTransportRouter.h"
+#include "firmware/FirmwareNotice.h"
 #include "links/SeqPacketSocket.h"
 #include "sim/dfu/SimDfuDevice.h"
 #include "sim/dfu/SimDfuServer.h"
@@ -186,18 +187,14 @@ TEST(DfuSocket, ProcessUpgradesThroughTheSocket)
     CDfuSocketTransport socket;
     CDfuProcess process(queue, socket,
                         DfuTiming{.tick = 2ms, .eraseTickSleep = 1ms, .eraseSleepTicks = 2, .verifyEndSleep = 1ms});
-    process.SetDevicePath(served.Device());
-    ASSERT_TRUE(process.Start());
-    for (int i = 0; i < 5000 && process.Status() == 0; ++i)
+    process.SetTarget("DFU", served.Device());
+    process.Start();
+    for (int i = 0; i < 5000 && process.State() == LINK_CLOSED; ++i)
         std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(process.Status(), 3u) << process.StatusText();
+    ASSERT_EQ(process.State(), LINK_COMMUNICATING) << process.FailureText();
     const auto image = Bytes(20000, 4);
-    std::string error;
-    ASSERT_TRUE(process.LoadFile(served.dir.Write("fw.dfu", File({Target{.elements = {{0x08000000, image}}}})),
-                                 "fw", error))
-        << error;
-    ASSERT_TRUE(process.BuildEraseList());
-    ASSERT_TRUE(process.StartOperation(DFU_OPERATION_UPGRADE, 22));
+    ASSERT_EQ(Refusal(process.StartUpgrade(served.dir.Write("fw.dfu", File({Target{.elements = {{0x08000000, image}}}})))),
+              "");
     std::optional<Notification> last;
     while (auto n = queue.Take(10s)) {
         last = n;
@@ -205,9 +202,48 @@ TEST(DfuSocket, ProcessUpgradesThroughTheSocket)
             break;
     }
     ASSERT_TRUE(last);
-    EXPECT_EQ(last->text, "Upgrade finished");
+    EXPECT_EQ(ReadDfuNotify(*last).text, "Upgrade finished");
     EXPECT_EQ(served.sim.ReadFlash(0x08000000, image.size()), image);
     EXPECT_EQ(served.sim.SectorErases(), (std::vector<uint32_t>{0x08000000, 0x08004000}));
     EXPECT_EQ(served.sim.EarlyPolls(), 0u) << "the poll time-outs cross the socket intact";
     process.Stop();
+}
+
+// One decision for every DFU device name: which names are a DFU device's, which transport opens
+// each, and the reason a name is refused or fails to open.
+TEST(DfuTransportRouter, EachNameOpensThroughTheTransportThatServesIt)
+{
+    const std::pair<const char*, bool> names[] = {
+        {"usb:1:7", true},       {"/dev/bus/usb/001/007", true}, {"unix:/run/dfu.sock", true},
+        {"unix:", false},        {"usb:0:1", false},             {"/dev/bus/usb/001", false},
+        {"/dev/ttyUSB0", false}, {"sim:dfu", false},             {"", false},
+    };
+    for (const auto& [name, dfu] : names)
+        EXPECT_EQ(IsDfuDeviceName(name), dfu) << name;
+
+    auto refused = OpenDfuTransport("/dev/ttyUSB0");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.Error().Message(), "'/dev/ttyUSB0' is not a DFU device (usb:BUS:ADDR, unix:PATH)");
+    ScratchDir dir;
+    auto missing = OpenDfuTransport("unix:" + dir.Path("none.sock"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.Error().Message(), "unix:" + dir.Path("none.sock") + ": No such file or directory");
+
+    // The program's router: the in-process model by its own name, olvane-sim's socket by its name.
+    ServedDevice served;
+    CSimDfuDevice inProcess;
+    CDfuTransportRouter router;
+    router.Route(CSimDfuDevice::kPath, inProcess);
+    CSTDevice device(router);
+    for (const std::string& name : {std::string(CSimDfuDevice::kPath), served.Device()}) {
+        device.SetDevicePath(name);
+        ASSERT_TRUE(device.Open()) << name << ": " << router.LastError();
+        ASSERT_TRUE(device.BuildMemoryMap()) << name;
+        EXPECT_EQ(device.MemoryMap().front().m_name, "Internal Flash") << name;
+        device.Close();
+    }
+    EXPECT_FALSE(inProcess.IsOpen()) << "closing the router closes the transport it opened";
+    device.SetDevicePath("/dev/ttyUSB0");
+    EXPECT_FALSE(device.Open());
+    EXPECT_EQ(router.LastError(), "'/dev/ttyUSB0' is not a DFU device (usb:BUS:ADDR, unix:PATH)");
 }

@@ -6,12 +6,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/wait.h>
 
+#include "base/Error.h"
+
 namespace dfutest {
+
+// "" when a firmware operation started, else the reason it was refused.
+inline std::string Refusal(const std::optional<CError>& refused) { return refused ? refused->Message() : std::string(); }
 
 struct Element {
     uint32_t address = 0;

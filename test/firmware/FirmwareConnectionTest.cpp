@@ -1,18 +1,17 @@
 // The hardware poller serving the boot loaders: a DFU device (the main board's boot loader
-// model) and a card's serial boot loader on a pseudo-terminal, each through the connection the
-// desktop program plugs into the poller.
+// model) and a card's serial boot loader on a pseudo-terminal, each through the process the
+// desktop program plugs into the poller as its connection.
 #include <gtest/gtest.h>
 
 #include "base/ServiceLog.h"
-#include "firmware/DfuConnection.h"
-#include "firmware/DfuNotifyText.h"
+#include "firmware/DfuProcess.h"
 #include "firmware/DfuTransportRouter.h"
-#include "firmware/SerialBootConnection.h"
-#include "firmware/SerialBootNotifyText.h"
+#include "firmware/SerialBootProcess.h"
 #include "links/FixedDeviceList.h"
 #include "links/HardwarePoller.h"
 #include "sim/bootloader/SimulatedBootLoader.h"
 #include "sim/dfu/SimDfuDevice.h"
+#include "test/firmware/DfuTestFiles.h"
 #include "test/links/LinkTestSupport.h"
 #include "test/links/NotifyRecorder.h"
 
@@ -42,13 +41,13 @@ struct BootLoaderPollerTest : ::testing::Test {
         poller = std::make_unique<CHardwarePoller>(&ui, log, std::make_unique<CFixedDeviceList>(std::move(lists)));
         auto router = std::make_unique<CDfuTransportRouter>();
         router->Route(CSimDfuDevice::kPath, dfuDevice);
-        auto dfuConnection = std::make_unique<CDfuConnection>(
+        auto dfuProcess = std::make_unique<CDfuProcess>(
             ui, std::move(router), DfuTiming{.tick = 2ms, .eraseTickSleep = 1ms, .eraseSleepTicks = 2});
-        auto bootConnection = std::make_unique<CSerialBootConnection>(&ui);
-        dfu = &dfuConnection->Process();
-        serialBoot = &bootConnection->Process();
-        poller->SetDfuConnection(std::move(dfuConnection));
-        poller->SetBootLoaderConnection(std::move(bootConnection));
+        auto bootProcess = std::make_unique<CSerialBootProcess>(&ui);
+        dfu = dfuProcess.get();
+        serialBoot = bootProcess.get();
+        poller->SetDfuConnection(std::move(dfuProcess));
+        poller->SetBootLoaderConnection(std::move(bootProcess));
     }
 
     std::vector<Notification> FirmwareNotes() const
@@ -75,24 +74,26 @@ TEST_F(BootLoaderPollerTest, ADfuDeviceIsServedByTheDfuProcess)
     EXPECT_EQ(poller->Mode(), MODE_DFU);
     EXPECT_EQ(poller->ActivePort(), kDfuEntry);
     const auto notes = ui.DeviceNotes();
-    const auto connecting = std::find(notes.begin(), notes.end(), std::pair<int64_t, int64_t>{4, 6});
-    const auto contact = std::find(notes.begin(), notes.end(), std::pair<int64_t, int64_t>{4, 7});
+    const auto connecting = std::find(notes.begin(), notes.end(),
+                                      std::pair<int64_t, int64_t>{DEVICE_NOTIFY_CONNECTION, CONNECTION_BOOTLOADER_CONNECTING});
+    const auto contact = std::find(notes.begin(), notes.end(),
+                                   std::pair<int64_t, int64_t>{DEVICE_NOTIFY_CONNECTION, CONNECTION_BOOTLOADER_COMMUNICATING});
     EXPECT_LT(connecting, contact);
     EXPECT_TRUE(dfuDevice.IsOpen());
     EXPECT_FALSE(dfu->MemoryMap().empty());
     EXPECT_EQ(dfu->TransferSize(), 2048);
 
     // The process the poller started runs the main frame's operations.
-    ASSERT_TRUE(dfu->StartOperation(DFU_OPERATION_ERASE, 0));
+    ASSERT_EQ(dfutest::Refusal(dfu->StartErase()), "");
     ASSERT_TRUE(WaitUntil([&] { return Ended(DFU_NOTIFY_ERASE_ENDED); }, 10s));
-    EXPECT_EQ(FirmwareNotes().back().lParam, DFU_END_FINISHED);
+    EXPECT_EQ(FirmwareNotes().back().lParam, FIRMWARE_END_FINISHED);
     EXPECT_EQ(dfuDevice.MassErases(), 1u);
 
     // "None" stops the worker and closes the device.
     poller->SelectPort("");
     ASSERT_TRUE(WaitUntil([&] { return poller->Mode() == MODE_NONE && !dfuDevice.IsOpen(); }));
-    EXPECT_EQ(dfu->Status(), static_cast<uint32_t>(LINK_CLOSED));
-    EXPECT_FALSE(dfu->StartOperation(DFU_OPERATION_ERASE, 0));
+    EXPECT_EQ(dfu->State(), LINK_CLOSED);
+    EXPECT_EQ(dfutest::Refusal(dfu->StartErase()), "The main board's boot loader is not ready.");
 }
 
 TEST_F(BootLoaderPollerTest, ADfuDeviceThatCannotBeOpenedIsReportedAndRetriedUntilItAnswers)
@@ -124,9 +125,9 @@ TEST_F(BootLoaderPollerTest, ACardPortIsServedByTheSerialBootLoaderWhileItIsWant
     ASSERT_TRUE(WaitUntil([&] { return serialBoot->Identified(); }, 5s));
     EXPECT_EQ(serialBoot->CardType(), 2u);
 
-    ASSERT_TRUE(serialBoot->StartErase(error)) << error;
+    ASSERT_EQ(dfutest::Refusal(serialBoot->StartErase()), "");
     ASSERT_TRUE(WaitUntil([&] { return Ended(SERIAL_BOOT_ERASE_ENDED); }, 10s));
-    EXPECT_EQ(FirmwareNotes().back().lParam, SERIAL_BOOT_END_FINISHED);
+    EXPECT_EQ(FirmwareNotes().back().lParam, FIRMWARE_END_FINISHED);
     int massErases = 0;
     loader->Edit([&](CBootLoaderModel& m) { massErases = m.MassErases(); });
     EXPECT_EQ(massErases, 1);
@@ -135,8 +136,8 @@ TEST_F(BootLoaderPollerTest, ACardPortIsServedByTheSerialBootLoaderWhileItIsWant
     poller->SetBootLoaderWanted(false);
     poller->SelectPort(entry);
     ASSERT_TRUE(WaitUntil([&] { return poller->Mode() == MODE_SERIAL_DEVICE; }));
-    EXPECT_EQ(serialBoot->State(), CSerialBootProcess::LINK_CLOSED);
-    EXPECT_FALSE(serialBoot->StartErase(error));
+    EXPECT_EQ(serialBoot->State(), LINK_CLOSED);
+    EXPECT_NE(dfutest::Refusal(serialBoot->StartErase()), "");
 }
 
 } // namespace

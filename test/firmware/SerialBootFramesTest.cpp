@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "firmware/SerialBootFrames.h"
-#include "firmware/SerialBootNotifyText.h"
 #include "protocol/Records.h"
 #include "test/firmware/DfuTestFiles.h"
 
@@ -158,30 +157,4 @@ TEST(SerialBootFrames, RefusesImagesTheBootLoaderCannotWrite)
         EXPECT_FALSE(BootErasePages(c.elements, 1024, pages, error));
         EXPECT_EQ(error, c.error);
     }
-}
-
-TEST(SerialBootNotifyText, TextsOfEveryCode)
-{
-    EXPECT_EQ(SerialBootStartCaption(SERIAL_BOOT_ERASE_STARTED, "x"), "Erasing");
-    EXPECT_EQ(SerialBootStartCaption(SERIAL_BOOT_UPGRADE_STARTED, "relay-2.1"), "Upgrading relay-2.1");
-    EXPECT_EQ(SerialBootStartCaption(SERIAL_BOOT_VERIFY_STARTED, "relay-2.1"), "Verifing relay-2.1");
-    EXPECT_EQ(SerialBootProgressText(SERIAL_BOOT_ERASE_STARTED, 4), "Erasing");
-    EXPECT_EQ(SerialBootProgressText(SERIAL_BOOT_UPGRADE_STARTED, 10), "Upgrading Firmware");
-    EXPECT_EQ(SerialBootProgressText(SERIAL_BOOT_VERIFY_STARTED, 10), "Verifing Firmware");
-    EXPECT_EQ(SerialBootProgressText(SERIAL_BOOT_ERASING_ALL, 0), "Erasing MCU");
-    EXPECT_EQ(SerialBootProgressText(SERIAL_BOOT_ERASING_PAGES, 0x08000000), "Erasing Firmware 08000000H");
-    EXPECT_EQ(SerialBootProgressText(SERIAL_BOOT_WRITING_BLOCK, 0x08000100), "Upgrading Firmware 08000100H");
-    EXPECT_EQ(SerialBootProgressText(SERIAL_BOOT_VERIFYING_BLOCK, 0x0800FF00), "Verifying Firmware 0800FF00H");
-    const char* detail = "Address 0x08000105 has 0x12 instead of 0x34.";
-    EXPECT_EQ(SerialBootEndMessage(SERIAL_BOOT_VERIFY_ENDED, SERIAL_BOOT_END_FAILED, detail),
-              "Verify failed: Address 0x08000105 has 0x12 instead of 0x34.");
-    EXPECT_EQ(SerialBootEndMessage(SERIAL_BOOT_ERASE_ENDED, SERIAL_BOOT_END_FAILED, "x"), "Erase failed: x");
-    EXPECT_EQ(SerialBootEndMessage(SERIAL_BOOT_UPGRADE_ENDED, SERIAL_BOOT_END_CANCELED, ""), "Upgrade canceled");
-    EXPECT_EQ(SerialBootEndMessage(SERIAL_BOOT_VERIFY_ENDED, SERIAL_BOOT_END_CANCELED, ""), "Verify canceled");
-    EXPECT_EQ(SerialBootEndMessage(SERIAL_BOOT_ERASE_ENDED, SERIAL_BOOT_END_FINISHED, ""), "Erase finished");
-    EXPECT_EQ(SerialBootEndMessage(SERIAL_BOOT_UPGRADE_ENDED, SERIAL_BOOT_END_FINISHED, ""), "Upgrade finished");
-    EXPECT_EQ(SerialBootEndMessage(SERIAL_BOOT_VERIFY_ENDED, SERIAL_BOOT_END_FINISHED, ""), "Verify finished");
-    // The main board's own codes mean nothing here.
-    EXPECT_EQ(SerialBootProgressText(DFU_NOTIFY_WRITING_BLOCK, 0x08000000), "");
-    EXPECT_EQ(SerialBootEndMessage(DFU_NOTIFY_ERASE_ENDED, SERIAL_BOOT_END_FINISHED, ""), "");
 }

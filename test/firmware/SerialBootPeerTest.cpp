@@ -83,8 +83,7 @@ TEST_P(PeerProgrammer, ReadsBackExactlyTheCardsImageAfterOurUpgrade)
     BootRig rig(Card(GetParam()));
     ASSERT_TRUE(rig.WaitIdentified()) << rig.boot.FailureText();
     const CardImages images;
-    std::string error;
-    ASSERT_TRUE(rig.boot.StartUpgrade(rig.dir.Write("release.dfu", images.File()), error)) << error;
+    ASSERT_EQ(Refusal(rig.boot.StartUpgrade(rig.dir.Write("release.dfu", images.File()))), "");
     ASSERT_EQ(EndMessage(rig.RunToEnd()), "Verify finished");
     rig.boot.Stop();
 

@@ -49,7 +49,7 @@ TEST_P(CardOperations, IdentifiesThenUpgradesVerifiesAndErases)
     const CardCase c = GetParam();
     BootRig rig(Card(c.productId, c.eraseCommand));
     ASSERT_TRUE(rig.WaitIdentified()) << rig.boot.FailureText();
-    EXPECT_EQ(rig.boot.State(), CSerialBootProcess::LINK_COMMUNICATING);
+    EXPECT_EQ(rig.boot.State(), LINK_COMMUNICATING);
     const SERIAL_BOOT_IDENTITY id = rig.boot.Identity();
     EXPECT_EQ(id.m_productId, c.productId);
     EXPECT_EQ(id.m_cardType, c.cardType);
@@ -65,8 +65,7 @@ TEST_P(CardOperations, IdentifiesThenUpgradesVerifiesAndErases)
 
     const CardImages images;
     const std::string file = rig.dir.Write("release.dfu", images.File());
-    std::string error;
-    ASSERT_TRUE(rig.boot.StartUpgrade(file, error)) << error;
+    ASSERT_EQ(Refusal(rig.boot.StartUpgrade(file)), "");
     auto seen = rig.RunToEnd();
     ASSERT_EQ(EndMessage(seen), "Verify finished");
     const std::vector<uint8_t>& image = images.For(c.productId);
@@ -81,14 +80,14 @@ TEST_P(CardOperations, IdentifiesThenUpgradesVerifiesAndErases)
     EXPECT_EQ(rig.Flash(0, image.size()), image) << "the card's own target, not the other card's";
     EXPECT_EQ(rig.boot.FileTitle(), "release");
 
-    ASSERT_TRUE(rig.boot.StartVerify(file, error)) << error;
+    ASSERT_EQ(Refusal(rig.boot.StartVerify(file)), "");
     seen = rig.RunToEnd();
     EXPECT_EQ(EndMessage(seen), "Verify finished");
     EXPECT_EQ(seen.front().wParam, SERIAL_BOOT_VERIFY_STARTED);
     EXPECT_EQ(seen.front().lParam, blocks);
     EXPECT_EQ(Count(seen, SERIAL_BOOT_WRITING_BLOCK), 0);
 
-    ASSERT_TRUE(rig.boot.StartErase(error)) << error;
+    ASSERT_EQ(Refusal(rig.boot.StartErase()), "");
     seen = rig.RunToEnd();
     EXPECT_EQ(EndMessage(seen), "Erase finished");
     EXPECT_EQ(seen.front().wParam, SERIAL_BOOT_ERASE_STARTED);
@@ -105,7 +104,7 @@ TEST_P(CardOperations, IdentifiesThenUpgradesVerifiesAndErases)
     EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](uint8_t b) { return b == 0xFF; }));
 
     // The boot loader is kept awake and the process still answers after all that.
-    EXPECT_EQ(rig.boot.State(), CSerialBootProcess::LINK_COMMUNICATING);
+    EXPECT_EQ(rig.boot.State(), LINK_COMMUNICATING);
     EXPECT_FALSE(rig.boot.Busy());
 }
 
@@ -135,8 +134,7 @@ TEST(SerialBootProcess, UpgradeErasesEveryPageTheElementsCoverAndNoOther)
     const auto far = dfutest::Bytes(2100, 4); // 0x08006C00.. spans pages 27, 28 and 29
     const std::string file = rig.dir.Write(
         "two.dfu", dfutest::File({{.name = "FirmwareRelay", .elements = {{0x08000000, near}, {0x08006C00, far}}}}));
-    std::string error;
-    ASSERT_TRUE(rig.boot.StartUpgrade(file, error)) << error;
+    ASSERT_EQ(Refusal(rig.boot.StartUpgrade(file)), "");
     EXPECT_EQ(EndMessage(rig.RunToEnd()), "Verify finished");
     std::vector<uint32_t> erased;
     rig.loader->Edit([&](CBootLoaderModel& m) { erased = m.TakeErasedPages(); });
@@ -156,8 +154,7 @@ TEST(SerialBootProcess, PadsTheLastBlockToWholeWords)
     const auto image = dfutest::Bytes(601, 5);
     const std::string file =
         rig.dir.Write("odd.dfu", dfutest::File({{.name = "FirmwareSensor", .elements = {{0x08000000, image}}}}));
-    std::string error;
-    ASSERT_TRUE(rig.boot.StartUpgrade(file, error)) << error;
+    ASSERT_EQ(Refusal(rig.boot.StartUpgrade(file)), "");
     const auto seen = rig.RunToEnd();
     EXPECT_EQ(EndMessage(seen), "Verify finished");
     EXPECT_EQ(Addresses(seen, SERIAL_BOOT_WRITING_BLOCK), (std::vector<int64_t>{0x08000000, 0x08000100, 0x08000200}));
@@ -177,7 +174,7 @@ struct FaultCase {
     int32_t state;       // the connection state afterwards
 };
 
-constexpr int32_t kAfterContact = CSerialBootProcess::LINK_ERROR_AFTER_CONTACT;
+constexpr int32_t kAfterContact = LINK_ERROR_AFTER_CONTACT;
 constexpr const char* kNack = "Received NACK for Bootloader command";
 
 class InjectedFault : public testing::TestWithParam<FaultCase> {};
@@ -199,11 +196,10 @@ TEST_P(InjectedFault, EndsTheOperationWithItsFailureText)
             m.LoadFlash(0x08000000, image);
         m.AddFault(c.fault);
     });
-    std::string error;
-    const bool started = c.op == Op::Upgrade  ? rig.boot.StartUpgrade(file, error)
-                         : c.op == Op::Verify ? rig.boot.StartVerify(file, error)
-                                              : rig.boot.StartErase(error);
-    ASSERT_TRUE(started) << error;
+    const std::optional<CError> refused = c.op == Op::Upgrade  ? rig.boot.StartUpgrade(file)
+                                          : c.op == Op::Verify ? rig.boot.StartVerify(file)
+                                                               : rig.boot.StartErase();
+    ASSERT_EQ(Refusal(refused), "");
     const auto seen = rig.RunToEnd();
     std::string expected = c.message;
     if (expected.empty()) {
@@ -233,9 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "Upgrade failed: Timed out waiting for serial response to bootloader erase command.", kAfterContact},
         FaultCase{"silent_read_in_upgrade", Op::Upgrade, {Fault::Silence, 0x11, 2, 0, 4},
                   "Verify failed: Timed out waiting for serial response to bootloader verify command.", kAfterContact},
-        FaultCase{"corrupt_read_in_upgrade", Op::Upgrade, {Fault::CorruptRead, 0, 0, 0x08000105}, "", CSerialBootProcess::LINK_COMMUNICATING},
+        FaultCase{"corrupt_read_in_upgrade", Op::Upgrade, {Fault::CorruptRead, 0, 0, 0x08000105}, "", LINK_COMMUNICATING},
         FaultCase{"nack_read_address", Op::Verify, {Fault::Nack, 0x11, 1, 0, 7}, "Verify failed: Received NACK for Bootloader command", kAfterContact},
-        FaultCase{"corrupt_read_in_verify", Op::Verify, {Fault::CorruptRead, 0, 0, 0x08000BB7}, "", CSerialBootProcess::LINK_COMMUNICATING},
+        FaultCase{"corrupt_read_in_verify", Op::Verify, {Fault::CorruptRead, 0, 0, 0x08000BB7}, "", LINK_COMMUNICATING},
         FaultCase{"nack_erase_all", Op::Erase, {Fault::Nack, 0x44, 2}, "Erase failed: Received NACK for Bootloader command", kAfterContact},
         FaultCase{"silent_erase_all", Op::Erase, {Fault::Silence, 0x44, 2},
                   "Erase failed: Timed out waiting for serial response to bootloader erase command.", kAfterContact}),
@@ -251,11 +247,8 @@ TEST(SerialBootProcess, RefusesFilesForOtherCardsAndUnknownProductIds)
         const std::string file = rig.dir.Write(
             "sensor.dfu",
             dfutest::File({{.name = "FirmwareSensor", .elements = {{0x08000000, dfutest::Bytes(1000, 1)}}}}));
-        std::string error;
-        EXPECT_FALSE(rig.boot.StartUpgrade(file, error));
-        EXPECT_EQ(error, "No \"FirmwareRelay\" target in the file.");
-        EXPECT_FALSE(rig.boot.StartVerify(file, error));
-        EXPECT_EQ(error, "No \"FirmwareRelay\" target in the file.");
+            EXPECT_EQ(Refusal(rig.boot.StartUpgrade(file)), "No \"FirmwareRelay\" target in the file.");
+        EXPECT_EQ(Refusal(rig.boot.StartVerify(file)), "No \"FirmwareRelay\" target in the file.");
         EXPECT_FALSE(rig.boot.Busy());
         EXPECT_FALSE(rig.queue.Take(100ms).has_value());
         EXPECT_EQ(rig.Flash(0, 1000), std::vector<uint8_t>(1000, 0xFF));
@@ -267,14 +260,11 @@ TEST(SerialBootProcess, RefusesFilesForOtherCardsAndUnknownProductIds)
         EXPECT_EQ(rig.boot.Identity().m_pageSize, 2048u);
         const CardImages images;
         const std::string file = rig.dir.Write("release.dfu", images.File());
-        std::string error;
-        EXPECT_FALSE(rig.boot.StartUpgrade(file, error));
-        EXPECT_EQ(error, "The boot loader's product ID 0x440 is not a known card's.");
-        EXPECT_FALSE(rig.boot.StartVerify(file, error));
-        EXPECT_EQ(error, "The boot loader's product ID 0x440 is not a known card's.");
+            EXPECT_EQ(Refusal(rig.boot.StartUpgrade(file)), "The boot loader's product ID 0x440 is not a known card's.");
+        EXPECT_EQ(Refusal(rig.boot.StartVerify(file)), "The boot loader's product ID 0x440 is not a known card's.");
         EXPECT_FALSE(rig.queue.Take(100ms).has_value());
         // Erasing needs no firmware of the card's own.
-        ASSERT_TRUE(rig.boot.StartErase(error)) << error;
+        ASSERT_EQ(Refusal(rig.boot.StartErase()), "");
         EXPECT_EQ(EndMessage(rig.RunToEnd()), "Erase finished");
     }
 }
@@ -285,18 +275,16 @@ TEST(SerialBootProcess, RefusesASecondOperationWhileOneRuns)
     ASSERT_TRUE(rig.WaitIdentified());
     const CardImages images;
     const std::string file = rig.dir.Write("release.dfu", images.File());
-    std::string error;
-    ASSERT_TRUE(rig.boot.StartUpgrade(file, error)) << error;
+    ASSERT_EQ(Refusal(rig.boot.StartUpgrade(file)), "");
     EXPECT_TRUE(rig.boot.Busy());
-    EXPECT_FALSE(rig.boot.StartVerify(file, error));
-    EXPECT_EQ(error, "Another firmware operation is running.");
-    EXPECT_FALSE(rig.boot.StartErase(error));
-    EXPECT_FALSE(rig.boot.StartUpgrade(file, error));
+    EXPECT_EQ(Refusal(rig.boot.StartVerify(file)), "Another firmware operation is running.");
+    EXPECT_NE(Refusal(rig.boot.StartErase()), "");
+    EXPECT_NE(Refusal(rig.boot.StartUpgrade(file)), "");
     const auto seen = rig.RunToEnd();
     EXPECT_EQ(EndMessage(seen), "Verify finished");
     EXPECT_EQ(Count(seen, SERIAL_BOOT_UPGRADE_STARTED), 1) << "the refused requests started nothing";
     EXPECT_EQ(Count(seen, SERIAL_BOOT_VERIFY_STARTED), 0);
-    ASSERT_TRUE(rig.boot.StartVerify(file, error)) << error;
+    ASSERT_EQ(Refusal(rig.boot.StartVerify(file)), "");
     EXPECT_EQ(EndMessage(rig.RunToEnd()), "Verify finished");
 }
 
@@ -325,15 +313,14 @@ TEST_P(CancelInEveryPhase, StopsAtTheNextStep)
         rig.dir.Write("sensor.dfu", dfutest::File({{.name = "FirmwareSensor", .elements = {{0x08000000, image}}}}));
     if (c.op == Op::Verify)
         rig.loader->Edit([&](CBootLoaderModel& m) { m.LoadFlash(0x08000000, image); });
-    std::string error;
-    ASSERT_TRUE(c.op == Op::Verify ? rig.boot.StartVerify(file, error) : rig.boot.StartUpgrade(file, error));
+    ASSERT_EQ(Refusal(c.op == Op::Verify ? rig.boot.StartVerify(file) : rig.boot.StartUpgrade(file)), "");
 
     std::vector<Notification> seen;
     int hits = 0;
     while (hits < c.occurrence) {
         auto n = rig.queue.Take(5000ms);
         ASSERT_TRUE(n.has_value());
-        ASSERT_FALSE(IsSerialBootEnd(n->wParam)) << SerialBootEndMessage(n->wParam, n->lParam, n->text);
+        ASSERT_FALSE(ReadSerialBootNotify(*n).IsEnd()) << ReadSerialBootNotify(*n).text;
         if (n->wParam == c.cancelAfter)
             ++hits;
     }
@@ -343,8 +330,8 @@ TEST_P(CancelInEveryPhase, StopsAtTheNextStep)
     EXPECT_EQ(Count(after, c.forbidden), 0);
     // The block in hand is finished; at most that one more progress code follows.
     EXPECT_LE(after.size(), 2u);
-    EXPECT_EQ(rig.boot.State(), CSerialBootProcess::LINK_COMMUNICATING) << "a cancel is no failure";
-    ASSERT_TRUE(rig.boot.StartVerify(file, error)) << "and the next operation may start";
+    EXPECT_EQ(rig.boot.State(), LINK_COMMUNICATING) << "a cancel is no failure";
+    ASSERT_EQ(Refusal(rig.boot.StartVerify(file)), "") << "and the next operation may start";
     rig.RunToEnd();
 }
 
@@ -366,11 +353,10 @@ TEST(SerialBootProcess, StopDuringAnOperationEndsIt)
     BootRig rig(Card(0x448, 0x44, 115200));
     ASSERT_TRUE(rig.WaitIdentified());
     const CardImages images;
-    std::string error;
-    ASSERT_TRUE(rig.boot.StartUpgrade(rig.dir.Write("release.dfu", images.File()), error));
+    ASSERT_EQ(Refusal(rig.boot.StartUpgrade(rig.dir.Write("release.dfu", images.File()))), "");
     ASSERT_TRUE(rig.WaitFor(SERIAL_BOOT_WRITING_BLOCK));
     rig.boot.Stop();
-    EXPECT_EQ(rig.boot.State(), CSerialBootProcess::LINK_CLOSED);
+    EXPECT_EQ(rig.boot.State(), LINK_CLOSED);
     EXPECT_FALSE(rig.boot.Identified());
     EXPECT_EQ(EndMessage(rig.RunToEnd(1000ms)), "Upgrade canceled");
     EXPECT_FALSE(rig.boot.Busy());
@@ -384,17 +370,16 @@ TEST(SerialBootProcess, APortThatVanishesFailsTheOperationAndTheRestart)
     BootRig rig(Card(0x448, 0x44, 115200));
     ASSERT_TRUE(rig.WaitIdentified());
     const CardImages images;
-    std::string error;
-    ASSERT_TRUE(rig.boot.StartUpgrade(rig.dir.Write("release.dfu", images.File()), error));
+    ASSERT_EQ(Refusal(rig.boot.StartUpgrade(rig.dir.Write("release.dfu", images.File()))), "");
     ASSERT_TRUE(rig.WaitFor(SERIAL_BOOT_WRITING_BLOCK));
     rig.loader->Stop();
     const std::string end = EndMessage(rig.RunToEnd(5000ms));
     EXPECT_EQ(end.rfind("Upgrade failed: serial ", 0), 0u) << end;
-    EXPECT_EQ(rig.boot.State(), CSerialBootProcess::LINK_FAILED);
+    EXPECT_EQ(rig.boot.State(), LINK_FAILED);
     EXPECT_EQ(end, "Upgrade failed: " + rig.boot.FailureText());
 
     rig.boot.Restart();
-    ASSERT_TRUE(WaitUntil([&] { return rig.boot.State() == CSerialBootProcess::LINK_FAILED; }, 2000ms));
+    ASSERT_TRUE(WaitUntil([&] { return rig.boot.State() == LINK_FAILED; }, 2000ms));
     EXPECT_EQ(rig.boot.FailureText().rfind("Serial CreateFile failed: ", 0), 0u) << rig.boot.FailureText();
 }
 
@@ -403,7 +388,7 @@ TEST(SerialBootProcess, ANodelessPortIsNoComPort)
     CSerialBootProcess boot(nullptr);
     boot.SetTarget("Bluetooth link", "");
     boot.Start();
-    EXPECT_EQ(boot.State(), CSerialBootProcess::LINK_FAILED);
+    EXPECT_EQ(boot.State(), LINK_FAILED);
     EXPECT_EQ(boot.FailureText(), "Bluetooth link is not a COM port");
 }
 
@@ -417,16 +402,15 @@ TEST(SerialBootProcess, ResynchronisesAfterAFailureAndAcceptsANackToTheSyncByte)
     const CardImages images;
     const std::string file = rig.dir.Write("release.dfu", images.File());
     rig.loader->Edit([](CBootLoaderModel& m) { m.AddFault({Fault::Nack, 0x31, 2}); });
-    std::string error;
-    ASSERT_TRUE(rig.boot.StartUpgrade(file, error));
+    ASSERT_EQ(Refusal(rig.boot.StartUpgrade(file)), "");
     EXPECT_EQ(EndMessage(rig.RunToEnd()), "Upgrade failed: Received NACK for Bootloader command");
-    EXPECT_EQ(rig.boot.State(), CSerialBootProcess::LINK_ERROR_AFTER_CONTACT);
-    EXPECT_FALSE(rig.boot.StartVerify(file, error)) << "nothing starts until the poller has acted";
+    EXPECT_EQ(rig.boot.State(), LINK_ERROR_AFTER_CONTACT);
+    EXPECT_NE(Refusal(rig.boot.StartVerify(file)), "") << "nothing starts until the poller has acted";
 
     rig.boot.Reset();
     ASSERT_TRUE(WaitUntil([&] { return !rig.boot.Identified(); }, 1000ms));
     ASSERT_TRUE(rig.WaitIdentified(8000ms)) << rig.boot.FailureText();
-    ASSERT_TRUE(rig.boot.StartUpgrade(file, error)) << error;
+    ASSERT_EQ(Refusal(rig.boot.StartUpgrade(file)), "");
     EXPECT_EQ(EndMessage(rig.RunToEnd()), "Verify finished");
 }
 
@@ -532,7 +516,7 @@ TEST_P(SynchronisationFailure, EndsInItsText)
 INSTANTIATE_TEST_SUITE_P(
     Replies, SynchronisationFailure,
     testing::Values(
-        SyncCase{"garbage_to_sync", {{0x42}}, CSerialBootProcess::LINK_ERROR_BEFORE_CONTACT,
+        SyncCase{"garbage_to_sync", {{0x42}}, LINK_ERROR_BEFORE_CONTACT,
                  "Failed to get bootloader synchronization Ack or Nack"},
         SyncCase{"get_refused", {{0x79}, {0x1F}}, kAfterContact, "Received NACK for Bootloader command"},
         SyncCase{"get_without_ack", {{0x79}, std::vector<uint8_t>(15, 0x00)}, kAfterContact,
@@ -554,7 +538,7 @@ TEST(SerialBootProcess, GivesUpAfterThreeUnansweredSyncBytes)
     CSerialBootProcess boot(nullptr);
     boot.SetTarget("ttyS0", loader.Slave());
     boot.Start();
-    ASSERT_TRUE(WaitUntil([&] { return boot.State() == CSerialBootProcess::LINK_ERROR_BEFORE_CONTACT; }, 10000ms));
+    ASSERT_TRUE(WaitUntil([&] { return boot.State() == LINK_ERROR_BEFORE_CONTACT; }, 10000ms));
     EXPECT_EQ(boot.FailureText(), "Failed to get bootloader synchronization");
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(loader.Received(), (std::vector<uint8_t>{0x7F, 0x7F, 0x7F}));

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/NotifySink.h"
-#include "firmware/SerialBootNotifyText.h"
+#include "firmware/FirmwareNotice.h"
 #include "firmware/SerialBootProcess.h"
 #include "sim/bootloader/SimulatedBootLoader.h"
 #include "test/firmware/DfuTestFiles.h"
@@ -18,6 +18,7 @@
 namespace boottest {
 
 using namespace std::chrono_literals;
+using dfutest::Refusal;
 
 inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
@@ -75,7 +76,7 @@ struct BootRig {
             if (!n)
                 continue;
             seen.push_back(*n);
-            if (IsSerialBootEnd(n->wParam))
+            if (ReadSerialBootNotify(*n).IsEnd())
                 break;
         }
         return seen;
@@ -87,7 +88,7 @@ struct BootRig {
         while (auto n = queue.Take(5000ms)) {
             if (n->wParam == code)
                 return true;
-            if (IsSerialBootEnd(n->wParam))
+            if (ReadSerialBootNotify(*n).IsEnd())
                 return false;
         }
         return false;
@@ -113,9 +114,9 @@ inline const Notification* Last(const std::vector<Notification>& seen)
 inline std::string EndMessage(const std::vector<Notification>& seen)
 {
     const Notification* n = Last(seen);
-    if (!n || !IsSerialBootEnd(n->wParam))
+    if (!n || !ReadSerialBootNotify(*n).IsEnd())
         return "(no end)";
-    return SerialBootEndMessage(n->wParam, n->lParam, n->text);
+    return ReadSerialBootNotify(*n).text;
 }
 
 inline SimulatedBootLoaderOptions Card(uint16_t productId, uint8_t eraseCommand = 0x44, uint32_t pacedBaud = 0)

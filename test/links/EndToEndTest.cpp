@@ -228,9 +228,9 @@ TEST(EndToEnd, EachInjectedFaultIsLoggedWithTheStatesAndNotificationsThatFollow)
             // ... and "communicating" is reported after "lost".
             EXPECT_TRUE(WaitUntil([&] {
                 const auto notes = rig.ui.DeviceNotes();
-                auto lost = std::find(notes.begin(), notes.end(), std::make_pair(int64_t{4}, int64_t{CONNECTION_LOST}));
+                auto lost = std::find(notes.begin(), notes.end(), std::make_pair(int64_t{DEVICE_NOTIFY_CONNECTION}, int64_t{CONNECTION_LOST}));
                 return lost != notes.end() &&
-                       std::find(lost, notes.end(), std::make_pair(int64_t{4}, int64_t{CONNECTION_COMMUNICATING})) !=
+                       std::find(lost, notes.end(), std::make_pair(int64_t{DEVICE_NOTIFY_CONNECTION}, int64_t{CONNECTION_COMMUNICATING})) !=
                            notes.end();
             }));
         }

@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "base/NotifySink.h"
-#include "firmware/DfuNotifyText.h"
-#include "firmware/SerialBootNotifyText.h"
+#include "firmware/FirmwareNotice.h"
 
 namespace {
 
@@ -54,46 +52,18 @@ CDlgBackgroundStatus::CDlgBackgroundStatus(QWidget* parent) : QDialog(parent)
     hide();
 }
 
-std::optional<QString> CDlgBackgroundStatus::OnDfuNotify(const Notification& n, const std::string& fileTitle)
+std::optional<QString> CDlgBackgroundStatus::OnNotice(const FirmwareNotice& notice)
 {
-    switch (n.wParam) {
-    case DFU_NOTIFY_ERASE_STARTED:
-    case DFU_NOTIFY_UPGRADE_STARTED:
-    case DFU_NOTIFY_VERIFY_STARTED:
-        Begin(Text(DfuStartCaption(n.wParam, fileTitle)), Text(DfuProgressText(n.wParam, n.lParam)), n.lParam,
-              n.wParam != DFU_NOTIFY_ERASE_STARTED);
+    switch (notice.kind) {
+    case FirmwareNotice::Kind::Start:
+        Begin(Text(notice.caption), Text(notice.text), notice.steps, notice.cancelable);
         return std::nullopt;
-    case DFU_NOTIFY_ERASING_MCU:
-    case DFU_NOTIFY_ERASING_SECTOR:
-    case DFU_NOTIFY_WRITING_BLOCK:
-    case DFU_NOTIFY_VERIFYING_BLOCK:
-        Advance(Text(DfuProgressText(n.wParam, n.lParam)));
+    case FirmwareNotice::Kind::Progress:
+        Advance(Text(notice.text));
         return std::nullopt;
-    case DFU_NOTIFY_ERASE_ENDED:
-    case DFU_NOTIFY_UPGRADE_ENDED:
-    case DFU_NOTIFY_VERIFY_ENDED:
-        // The process composes the end message with its failure detail when it ends.
-        return End(Text(n.text.empty() ? DfuEndMessage(n.wParam, n.lParam, {}) : n.text));
-    default:
-        // The serial number's read and write report nothing here.
-        return std::nullopt;
+    case FirmwareNotice::Kind::End: return End(Text(notice.text));
+    default: return std::nullopt;
     }
-}
-
-std::optional<QString> CDlgBackgroundStatus::OnSerialBootNotify(const Notification& n, const std::string& fileTitle)
-{
-    if (IsSerialBootStart(n.wParam)) {
-        Begin(Text(SerialBootStartCaption(n.wParam, fileTitle)), Text(SerialBootProgressText(n.wParam, n.lParam)),
-              n.lParam, n.wParam != SERIAL_BOOT_ERASE_STARTED);
-        return std::nullopt;
-    }
-    if (IsSerialBootProgress(n.wParam)) {
-        Advance(Text(SerialBootProgressText(n.wParam, n.lParam)));
-        return std::nullopt;
-    }
-    if (IsSerialBootEnd(n.wParam))
-        return End(Text(SerialBootEndMessage(n.wParam, n.lParam, n.text))); // the text is the failure detail
-    return std::nullopt;
 }
 
 void CDlgBackgroundStatus::Begin(const QString& caption, const QString& text, int64_t steps, bool cancelable)

@@ -1,15 +1,15 @@
 #pragma once
 // CDlgBackgroundStatus: the progress dialog of a firmware operation, shown while a boot-loader
 // process erases, upgrades or verifies a board. It is a modeless member of the main frame,
-// hidden between operations, and is driven by the WM_FIRMWARE_NOTIFY codes of the main board's
-// DFU process or of a card's serial boot-loader process: a start code sets the caption, the
-// step count and whether Cancel is offered; each progress code names the step in hand and
-// advances the bar; an end code hides the dialog and gives the message for the user.
+// hidden between operations, and is driven by the firmware notifications of the main board's
+// DFU process or of a card's serial boot-loader process, as firmware/FirmwareNotice.h reads
+// them: a start sets the caption, the step count and whether Cancel is offered; each progress
+// step names the step in hand and advances the bar; an end hides the dialog and gives the
+// message for the user.
 #include <QDialog>
 #include <optional>
-#include <string>
 
-struct Notification;
+struct FirmwareNotice;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -19,11 +19,9 @@ class CDlgBackgroundStatus final : public QDialog {
 public:
     explicit CDlgBackgroundStatus(QWidget* parent = nullptr);
 
-    // A notification of the main board's DFU process; `fileTitle` is the loaded file's name.
-    // Returns the end message box's text when the code ends an operation.
-    std::optional<QString> OnDfuNotify(const Notification& n, const std::string& fileTitle);
-    // The same for a card's serial boot-loader process.
-    std::optional<QString> OnSerialBootNotify(const Notification& n, const std::string& fileTitle);
+    // One notification of the operation it follows. Returns the end message box's text when the
+    // notification ends the operation.
+    std::optional<QString> OnNotice(const FirmwareNotice& notice);
 
     QString StatusText() const;
     int Position() const;

@@ -1,16 +1,13 @@
 #include "firmware/gui/FirmwareCommands.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
-#include <QThread>
+#include <QTimer>
 #include <cstring>
 
 #include "base/NotifySink.h"
-#include "firmware/DfuNotifyText.h"
 #include "firmware/DfuProcess.h"
+#include "firmware/FirmwareNotice.h"
 #include "firmware/gui/DlgBackgroundStatus.h"
 #include "firmware/gui/DlgDfuMapping.h"
 #include "firmware/gui/DlgSetSerialNumber.h"
@@ -22,14 +19,19 @@
 namespace {
 
 constexpr const char* kReadBackDiffers = "The serial number read back differs from the one written.";
+constexpr const char* kReadTimeout = "Time-out waiting for the device.";
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 } // namespace
 
 CFirmwareCommands::CFirmwareCommands(CDfuProcess* dfu, CSerialBootProcess* serialBoot, QWidget* frame)
-    : QObject(frame), m_dfu(dfu), m_serialBoot(serialBoot), m_frame(frame), m_progress(new CDlgBackgroundStatus(frame))
+    : QObject(frame), m_dfu(dfu), m_serialBoot(serialBoot), m_frame(frame), m_progress(new CDlgBackgroundStatus(frame)),
+      m_serialReadWait(new QTimer(this))
 {
+    m_serialReadWait->setSingleShot(true);
+    m_serialReadWait->setInterval(kSerialReadWaitMs);
+    connect(m_serialReadWait, &QTimer::timeout, this, &CFirmwareCommands::OnSerialReadTimeout);
     connect(m_progress, &CDlgBackgroundStatus::CancelPressed, this, [this] {
         if (m_running == Source::Dfu && m_dfu)
             m_dfu->Cancel();
@@ -50,9 +52,9 @@ void CFirmwareCommands::Run(int id, int32_t mode)
         else if (id == ID_BUTTON_SET_SERIAL_NUMBER)
             SetSerialNumber();
         else
-            StartDfu(id);
+            Start(id, Source::Dfu);
     } else if (mode == MODE_SERIAL_BOOTLOADER && m_serialBoot) {
-        StartSerialBoot(id);
+        Start(id, Source::SerialBoot);
     }
 }
 
@@ -77,52 +79,28 @@ void CFirmwareCommands::Show(const QString& text) const
         QMessageBox::information(m_frame, m_frame ? m_frame->windowTitle() : QString(), text);
 }
 
-void CFirmwareCommands::StartDfu(int id)
+void CFirmwareCommands::Start(int id, Source source)
 {
-    if (id == ID_BUTTON_FIRMWARE_ERASE) {
-        if (m_dfu->StartOperation(DFU_OPERATION_ERASE, 0))
-            m_running = Source::Dfu;
-        return;
-    }
-    const QString path = OpenFile();
-    if (path.isEmpty())
-        return;
-    std::string error;
-    if (!m_dfu->LoadFile(path.toStdString(), QFileInfo(path).completeBaseName().toStdString(), error)) {
-        Show(Text(error));
-        return;
-    }
-    bool started;
-    if (id == ID_BUTTON_FIRMWARE_DOWNLOAD) {
-        m_dfu->BuildEraseList();
-        const auto steps = static_cast<uint32_t>(m_dfu->EraseList().size() + 2 * m_dfu->TotalBlocks());
-        started = m_dfu->StartOperation(DFU_OPERATION_UPGRADE, steps);
-    } else {
-        started = m_dfu->StartOperation(DFU_OPERATION_VERIFY, m_dfu->TotalBlocks());
-    }
-    if (started)
-        m_running = Source::Dfu;
-}
-
-void CFirmwareCommands::StartSerialBoot(int id)
-{
-    std::string error;
-    bool started;
-    if (id == ID_BUTTON_FIRMWARE_ERASE) {
-        started = m_serialBoot->StartErase(error);
-    } else if (id == ID_BUTTON_FIRMWARE_DOWNLOAD || id == ID_BUTTON_FIRMWARE_READ) {
-        const QString path = OpenFile();
-        if (path.isEmpty())
+    std::string path;
+    if (id == ID_BUTTON_FIRMWARE_DOWNLOAD || id == ID_BUTTON_FIRMWARE_READ) {
+        const QString chosen = OpenFile();
+        if (chosen.isEmpty())
             return;
-        started = id == ID_BUTTON_FIRMWARE_DOWNLOAD ? m_serialBoot->StartUpgrade(path.toStdString(), error)
-                                                    : m_serialBoot->StartVerify(path.toStdString(), error);
-    } else {
+        path = chosen.toStdString();
+    } else if (id != ID_BUTTON_FIRMWARE_ERASE) {
         return;
     }
-    if (started)
-        m_running = Source::SerialBoot;
+    // Both processes take the same three starts.
+    const auto start = [&](auto& process) {
+        return id == ID_BUTTON_FIRMWARE_ERASE      ? process.StartErase()
+               : id == ID_BUTTON_FIRMWARE_DOWNLOAD ? process.StartUpgrade(path)
+                                                   : process.StartVerify(path);
+    };
+    const std::optional<CError> error = source == Source::Dfu ? start(*m_dfu) : start(*m_serialBoot);
+    if (error)
+        Show(Text(error->Message()));
     else
-        Show(Text(error));
+        m_running = source;
 }
 
 void CFirmwareCommands::ShowDeviceMap()
@@ -133,34 +111,44 @@ void CFirmwareCommands::ShowDeviceMap()
 
 void CFirmwareCommands::SetSerialNumber()
 {
-    // The dialog shows what the board holds now: it opens only once the read has ended well,
-    // never with the values of an earlier read.
-    m_serialReadResult.reset();
-    if (!m_dfu->StartOperation(DFU_OPERATION_READ_SERIAL, 0))
+    // The dialog shows what the board holds now: it opens only once this read has ended well,
+    // never with the values of an earlier read. The read's end, or the time-out, carries on.
+    if (std::optional<CError> error = m_dfu->StartReadSerial()) {
+        Show(Text(error->Message()));
         return;
+    }
     m_running = Source::Dfu;
-    QElapsedTimer waited;
-    waited.start();
-    while (!m_serialReadResult && waited.elapsed() < kSerialReadWaitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    if (m_serialReadResult != DFU_END_FINISHED) {
-        if (!m_serialReadResult)
-            m_dfu->Cancel();
-        Show(Text(DfuEndMessage(DFU_NOTIFY_READ_SERIAL_ENDED, DFU_END_FAILED,
-                                m_serialReadResult ? m_dfu->FailureDetail() : "Time-out waiting for the device.")));
+    m_serialReadWait->start();
+}
+
+void CFirmwareCommands::OnSerialReadTimeout()
+{
+    // The read's end, when it comes after all, finds nobody waiting.
+    m_dfu->Cancel();
+    Show(Text(FirmwareEndMessage(FirmwarePhase::ReadSerial, FIRMWARE_END_FAILED, kReadTimeout)));
+}
+
+void CFirmwareCommands::OnSerialRead(const FirmwareNotice& notice)
+{
+    m_serialReadWait->stop();
+    if (!notice.Finished()) {
+        Show(Text(FirmwareEndMessage(FirmwarePhase::ReadSerial, FIRMWARE_END_FAILED, notice.detail)));
         return;
     }
-    CDlgSetSerialNumber dialog(m_dfu->SerialBlank(), m_dfu->SerialRead(), m_frame);
-    dialog.SetPrompts({.showMessage = m_prompts.showMessage, .saveFileName = {}});
-    const int result = m_prompts.runSerialNumber ? m_prompts.runSerialNumber(dialog) : dialog.exec();
-    if (result != QDialog::Accepted)
-        return;
-    if (m_dfu->SetSerialToWrite(dialog.Record()) && m_dfu->StartOperation(DFU_OPERATION_WRITE_SERIAL, 0)) {
+    // The dialog runs once the notification has been handled, not inside its handler.
+    QTimer::singleShot(0, this, [this] {
+        CDlgSetSerialNumber dialog(m_dfu->SerialBlank(), m_dfu->SerialRead(), m_frame);
+        dialog.SetPrompts({.showMessage = m_prompts.showMessage, .saveFileName = {}});
+        const int result = m_prompts.runSerialNumber ? m_prompts.runSerialNumber(dialog) : dialog.exec();
+        if (result != QDialog::Accepted)
+            return;
+        if (std::optional<CError> error = m_dfu->StartWriteSerial(dialog.Record())) {
+            Show(Text(error->Message()));
+            return;
+        }
         m_running = Source::Dfu;
         m_serialWritten = dialog.Record();
-    }
+    });
 }
 
 void CFirmwareCommands::OnNotify(const Notification& n, int32_t mode)
@@ -168,51 +156,52 @@ void CFirmwareCommands::OnNotify(const Notification& n, int32_t mode)
     Source source = m_running;
     if (source == Source::None)
         source = mode == MODE_DFU ? Source::Dfu : mode == MODE_SERIAL_BOOTLOADER ? Source::SerialBoot : Source::None;
-    std::optional<QString> end;
+    FirmwareNotice notice;
     if (source == Source::Dfu && m_dfu) {
-        if (n.wParam == DFU_NOTIFY_READ_SERIAL_ENDED || n.wParam == DFU_NOTIFY_WRITE_SERIAL_ENDED) {
+        notice = ReadDfuNotify(n);
+        if (notice.phase == FirmwarePhase::ReadSerial || notice.phase == FirmwarePhase::WriteSerial) {
             m_running = Source::None;
-            OnSerialEnd(n);
+            OnSerialEnd(notice);
             return;
         }
-        end = m_progress->OnDfuNotify(n, m_dfu->FileTitle());
     } else if (source == Source::SerialBoot && m_serialBoot) {
-        end = m_progress->OnSerialBootNotify(n, m_serialBoot->FileTitle());
+        notice = ReadSerialBootNotify(n);
     }
-    if (end) {
+    if (const std::optional<QString> end = m_progress->OnNotice(notice)) {
         m_running = Source::None;
         Show(*end);
     }
 }
 
-void CFirmwareCommands::OnSerialEnd(const Notification& n)
+void CFirmwareCommands::OnSerialEnd(const FirmwareNotice& notice)
 {
-    if (n.wParam == DFU_NOTIFY_WRITE_SERIAL_ENDED) {
-        if (n.lParam != DFU_END_FINISHED || !m_serialWritten) {
+    if (notice.phase == FirmwarePhase::WriteSerial) {
+        if (!notice.Finished() || !m_serialWritten) {
             m_serialWritten.reset();
-            Show(Text(n.text));
+            Show(Text(notice.text));
             return;
         }
         // The write counts only once the board gives the record back as written.
-        m_serialReadResult.reset();
-        if (m_dfu->StartOperation(DFU_OPERATION_READ_SERIAL, 0))
+        if (!m_dfu->StartReadSerial())
             m_running = Source::Dfu;
         else {
             m_serialWritten.reset();
-            Show(Text(DfuEndMessage(DFU_NOTIFY_WRITE_SERIAL_ENDED, DFU_END_FAILED, kReadBackDiffers)));
+            Show(Text(FirmwareEndMessage(FirmwarePhase::WriteSerial, FIRMWARE_END_FAILED, kReadBackDiffers)));
         }
         return;
     }
-    m_serialReadResult = n.lParam;
-    if (!m_serialWritten)
-        return; // the read that feeds the dialog
+    if (!m_serialWritten) {
+        if (m_serialReadWait->isActive())
+            OnSerialRead(notice); // the read that feeds the dialog
+        return;
+    }
     const PCB_SERIAL_NUMBER written = *m_serialWritten;
     m_serialWritten.reset();
     const PCB_SERIAL_NUMBER read = m_dfu->SerialRead();
-    const bool same = n.lParam == DFU_END_FINISHED && std::memcmp(&read, &written, sizeof read) == 0;
-    Show(Text(same ? DfuEndMessage(DFU_NOTIFY_WRITE_SERIAL_ENDED, DFU_END_FINISHED, {})
-                   : DfuEndMessage(DFU_NOTIFY_WRITE_SERIAL_ENDED, DFU_END_FAILED,
-                                   n.lParam == DFU_END_FINISHED ? kReadBackDiffers : m_dfu->FailureDetail())));
+    const bool same = notice.Finished() && std::memcmp(&read, &written, sizeof read) == 0;
+    Show(Text(same ? FirmwareEndMessage(FirmwarePhase::WriteSerial, FIRMWARE_END_FINISHED, {})
+                   : FirmwareEndMessage(FirmwarePhase::WriteSerial, FIRMWARE_END_FAILED,
+                                        notice.Finished() ? kReadBackDiffers : notice.detail)));
 }
 
 // ---------------------------------------------------------------------------------------------

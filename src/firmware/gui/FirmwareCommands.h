@@ -16,13 +16,16 @@ class CDfuProcess;
 class CDlgBackgroundStatus;
 class CDlgSetSerialNumber;
 class CSerialBootProcess;
+class QTimer;
 class QWidget;
+struct FirmwareNotice;
 struct Notification;
 
 class CFirmwareCommands final : public QObject {
     Q_OBJECT
 public:
-    // How long "Serial Number..." waits for the board's record before it gives up.
+    // How long "Serial Number..." waits for the board's record before it gives up; the window
+    // stays live meanwhile.
     static constexpr int kSerialReadWaitMs = 3000;
 
     struct Prompts {
@@ -52,12 +55,13 @@ public:
 private:
     enum class Source { None, Dfu, SerialBoot };
 
+    // Upgrade, verify or erase in the process of `source`.
     void Start(int id, Source source);
-    void StartDfu(int id);
-    void StartSerialBoot(int id);
     void ShowDeviceMap();
     void SetSerialNumber();
-    void OnSerialEnd(const Notification& n);
+    void OnSerialReadTimeout();
+    void OnSerialRead(const FirmwareNotice& notice);
+    void OnSerialEnd(const FirmwareNotice& notice);
     QString OpenFile() const;
     void Show(const QString& text) const;
 
@@ -69,7 +73,7 @@ private:
     // The process whose operation the user started: its notifications are the dialog's until
     // it ends, whatever the connection mode has become meanwhile.
     Source m_running = Source::None;
-    std::optional<int64_t> m_serialReadResult; // the end of a serial number read, once it came
+    QTimer* m_serialReadWait; // runs while "Serial Number..." waits for the board's record
     std::optional<PCB_SERIAL_NUMBER> m_serialWritten; // a write whose read-back is awaited
 };
 

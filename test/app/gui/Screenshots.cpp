@@ -25,8 +25,8 @@
 #include "app/RibbonBar.h"
 #include "app/SimulatedController.h"
 #include "app/SplashWindow.h"
-#include "firmware/DfuNotifyText.h"
 #include "firmware/DfuProcess.h"
+#include "firmware/FirmwareNotice.h"
 #include "firmware/gui/DlgBackgroundStatus.h"
 #include "firmware/gui/DlgDfuMapping.h"
 #include "firmware/gui/DlgSetSerialNumber.h"
@@ -76,11 +76,11 @@ int FirmwareShots(CQelOlvaneApp& app, const QDir& out, const QString& suffix)
 
     // The progress dialog as the DFU process drives it, nine steps into an upgrade.
     CDlgBackgroundStatus* progress = firmware->ProgressDialog();
-    progress->OnDfuNotify({WM_FIRMWARE_NOTIFY, DFU_NOTIFY_UPGRADE_STARTED, 22, {}}, "olvane-main-2.4.1");
-    progress->OnDfuNotify({WM_FIRMWARE_NOTIFY, DFU_NOTIFY_ERASING_SECTOR, 0x08000000, {}}, {});
-    progress->OnDfuNotify({WM_FIRMWARE_NOTIFY, DFU_NOTIFY_ERASING_SECTOR, 0x08004000, {}}, {});
+    progress->OnNotice(ReadDfuNotify({WM_FIRMWARE_NOTIFY, DFU_NOTIFY_UPGRADE_STARTED, 22, "olvane-main-2.4.1"}));
+    progress->OnNotice(ReadDfuNotify({WM_FIRMWARE_NOTIFY, DFU_NOTIFY_ERASING_SECTOR, 0x08000000, {}}));
+    progress->OnNotice(ReadDfuNotify({WM_FIRMWARE_NOTIFY, DFU_NOTIFY_ERASING_SECTOR, 0x08004000, {}}));
     for (uint32_t block = 0; block < 7; ++block)
-        progress->OnDfuNotify({WM_FIRMWARE_NOTIFY, DFU_NOTIFY_WRITING_BLOCK, 0x08000000 + block * 2048, {}}, {});
+        progress->OnNotice(ReadDfuNotify({WM_FIRMWARE_NOTIFY, DFU_NOTIFY_WRITING_BLOCK, 0x08000000 + block * 2048, {}}));
     Settle(300);
     if (!Grab(progress, out.filePath(QString("firmware-progress%1.png").arg(suffix))))
         ++failures;

@@ -3,6 +3,7 @@
 // commands of the frame enabled by connection mode and run end to end, the device map, and
 // the serial number written and read back.
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -12,8 +13,8 @@
 #include <cstring>
 
 #include "app/MainFrame.h"
-#include "firmware/DfuNotifyText.h"
 #include "firmware/DfuProcess.h"
+#include "firmware/FirmwareNotice.h"
 #include "firmware/gui/DlgBackgroundStatus.h"
 #include "firmware/gui/DlgDfuMapping.h"
 #include "firmware/gui/DlgSetSerialNumber.h"
@@ -144,18 +145,16 @@ private slots:
         CNotificationQueue queue;
         CSimDfuDevice device(SimDfuTiming{.massEraseMs = 30});
         CDfuProcess process(queue, device, kFastDfu);
-        process.SetDevicePath(CSimDfuDevice::kPath);
-        QVERIFY(process.Start());
-        QVERIFY(WaitFor([&] { return process.Status() == LINK_COMMUNICATING; }));
+        process.SetTarget("DFU", CSimDfuDevice::kPath);
+        process.Start();
+        QVERIFY(WaitFor([&] { return process.State() == LINK_COMMUNICATING; }));
         CDlgBackgroundStatus dialog;
-        const auto feed = [&](const Notification& n) { return dialog.OnDfuNotify(n, process.FileTitle()); };
+        const auto feed = [&](const Notification& n) { return dialog.OnNotice(ReadDfuNotify(n)); };
         const auto image = Bytes(20000, 7);
-        std::string error;
+        const std::string board = dir.Write("board.dfu", File({{.elements = {{0x08000000, image}}}}));
 
         // 20000 bytes in blocks of 2048: two sectors erased, ten blocks written and verified.
-        QVERIFY(process.LoadFile(dir.Write("board.dfu", File({{.elements = {{0x08000000, image}}}})), "board", error));
-        QVERIFY(process.BuildEraseList());
-        QVERIFY(process.StartOperation(DFU_OPERATION_UPGRADE, 2 + 2 * 10));
+        QVERIFY(!process.StartUpgrade(board));
         Shown upgrade = Follow(queue, dialog, feed);
         QCOMPARE(upgrade.caption, QString("Upgrading board"));
         QCOMPARE(upgrade.maximum, 23);
@@ -171,18 +170,15 @@ private slots:
         // A file that differs in its third block fails the verify at that block's address.
         auto changed = image;
         changed[0x1000 + 5] ^= 0xFF;
-        QVERIFY(process.LoadFile(dir.Write("other.dfu", File({{.elements = {{0x08000000, changed}}}})), "other", error));
-        QVERIFY(process.StartOperation(DFU_OPERATION_VERIFY, process.TotalBlocks()));
+        QVERIFY(!process.StartVerify(dir.Write("other.dfu", File({{.elements = {{0x08000000, changed}}}}))));
         Shown verify = Follow(queue, dialog, feed);
         QCOMPARE(verify.caption, QString("Verifing other"));
         QCOMPARE(verify.maximum, 11);
         QCOMPARE(verify.endMessage, QString("Verify failed: 08001000H"));
 
         // Cancel ends the upgrade at its next step; the dialog hides at once.
-        QVERIFY(process.LoadFile(dir.Write("board.dfu", File({{.elements = {{0x08000000, image}}}})), "board", error));
-        QVERIFY(process.BuildEraseList());
         QObject::connect(&dialog, &CDlgBackgroundStatus::CancelPressed, [&] { process.Cancel(); });
-        QVERIFY(process.StartOperation(DFU_OPERATION_UPGRADE, 22));
+        QVERIFY(!process.StartUpgrade(board));
         Shown canceled = Follow(queue, dialog, feed, [&](const Notification& n) {
             if (n.wParam == DFU_NOTIFY_WRITING_BLOCK && dialog.isVisible()) {
                 dialog.findChild<QPushButton*>("cancel")->click();
@@ -192,7 +188,7 @@ private slots:
         QCOMPARE(canceled.endMessage, QString("Upgrade canceled"));
 
         // The whole-flash erase offers no Cancel.
-        QVERIFY(process.StartOperation(DFU_OPERATION_ERASE, 0));
+        QVERIFY(!process.StartErase());
         Shown erase = Follow(queue, dialog, feed);
         QCOMPARE(erase.caption, QString("Erasing"));
         QCOMPARE(erase.maximum, 61);
@@ -214,12 +210,13 @@ private slots:
         process.Start();
         QVERIFY(WaitFor([&] { return process.Identified(); }));
         CDlgBackgroundStatus dialog;
-        const auto feed = [&](const Notification& n) { return dialog.OnSerialBootNotify(n, process.FileTitle()); };
+        const auto feed = [&](const Notification& n) { return dialog.OnNotice(ReadSerialBootNotify(n)); };
 
         const auto relay = Bytes(600, 3);
         const std::string file = dir.Write("relay.dfu", File({{.name = "FirmwareSensor", .elements = {{0x08000000, Bytes(300, 9)}}},
                                                               {.name = "FirmwareRelay", .elements = {{0x08000000, relay}}}}));
-        QVERIFY2(process.StartUpgrade(file, error), error.c_str());
+        std::string refusal = Refusal(process.StartUpgrade(file));
+        QVERIFY2(refusal.empty(), refusal.c_str());
         Shown upgrade = Follow(queue, dialog, feed);
         QCOMPARE(upgrade.caption, QString("Upgrading relay"));
         QCOMPARE(upgrade.maximum, 7); // 3 blocks written and 3 verified
@@ -235,14 +232,16 @@ private slots:
 
         // A verify difference names the byte.
         loader->Edit([](CBootLoaderModel& m) { m.LoadFlash(0x08000105, std::vector<uint8_t>{0x12}); });
-        QVERIFY2(process.StartVerify(file, error), error.c_str());
+        refusal = Refusal(process.StartVerify(file));
+        QVERIFY2(refusal.empty(), refusal.c_str());
         Shown verify = Follow(queue, dialog, feed);
         QCOMPARE(verify.caption, QString("Verifing relay"));
         char expected[80];
         std::snprintf(expected, sizeof expected, "Verify failed: Address 0x08000105 has 0x12 instead of 0x%02X.", relay[0x105]);
         QCOMPARE(verify.endMessage, QString(expected));
 
-        QVERIFY2(process.StartErase(error), error.c_str());
+        refusal = Refusal(process.StartErase());
+        QVERIFY2(refusal.empty(), refusal.c_str());
         Shown erase = Follow(queue, dialog, feed);
         QCOMPARE(erase.caption, QString("Erasing"));
         QVERIFY(!erase.cancelOffered);
@@ -406,11 +405,33 @@ private slots:
         };
         const auto writes = sim.DfuDevice().Writes().size();
         frame.OnCommand(ID_BUTTON_SET_SERIAL_NUMBER);
+        QVERIFY(WaitFor([&] { return !user.shown.isEmpty(); }));
         QCOMPARE(shownSerial, QString("AB 2021-03-05"));
         QCOMPARE(user.shown.size(), 1);
         QVERIFY(user.shown.front().startsWith("Serial number already exists!"));
         QTest::qWait(200);
         QCOMPARE(sim.DfuDevice().Writes().size(), writes);
+
+        // A board that keeps the read waiting: the command returns at once and the window stays
+        // live; three seconds later the user is told, and the read's late end changes nothing.
+        user.shown.clear();
+        user.serialDialog = [&](CDlgSetSerialNumber&) {
+            user.shown.append("the dialog opened");
+            return int(QDialog::Rejected);
+        };
+        sim.DfuDevice().SetStuckBusy(true);
+        QElapsedTimer waited;
+        waited.start();
+        frame.OnCommand(ID_BUTTON_SET_SERIAL_NUMBER);
+        QVERIFY(waited.elapsed() < 1000);
+        QVERIFY(user.shown.isEmpty());
+        QVERIFY(WaitFor([&] { return !user.shown.isEmpty(); }, 10000));
+        QVERIFY(waited.elapsed() >= CFirmwareCommands::kSerialReadWaitMs * 9 / 10); // a coarse timer
+        QCOMPARE(user.shown, QStringList({"Read PCB serial number failed: Time-out waiting for the device."}));
+        sim.DfuDevice().SetStuckBusy(false);
+        QVERIFY(WaitFor([&] { return !frame.Firmware()->Dfu()->Busy(); }, 30000));
+        QTest::qWait(100);
+        QCOMPARE(user.shown.size(), 1);
 
         // A relay card's boot loader: the poller serves its port with the serial boot loader. An
         // upgrade still running on the DFU boot loader ends failed, and the user is told.
