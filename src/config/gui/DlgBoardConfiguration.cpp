@@ -77,6 +77,8 @@ void CDlgBoardConfiguration::AddRow(QGridLayout* grid, int row, const char* labe
     grid->addWidget(control, row, 1);
     if (unit)
         grid->addWidget(new QLabel(QString::fromUtf8(unit), control->parentWidget()), row, 2);
+    // Spare width goes after the units, so each control stays next to its label.
+    grid->setColumnStretch(3, 1);
 }
 
 QLayout* CDlgBoardConfiguration::NewButtons()
