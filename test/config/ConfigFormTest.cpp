@@ -397,7 +397,10 @@ TEST(ConfigForm, ARefusedControlIsNamedWithTheDialogsText)
         Set(form, entries, row.control, row.typed);
         std::optional<ConfigRecordProblem> problem;
         std::vector<uint8_t> record = Take(form, entries, good, &problem);
-        ASSERT_TRUE(problem);
+        if (!problem) {
+            ADD_FAILURE() << "accepted";
+            continue; // every row is reported, not just the first
+        }
         EXPECT_EQ(problem->control, row.control);
         EXPECT_EQ(problem->message, row.message);
         EXPECT_EQ(record, std::vector<uint8_t>(record.size(), 0xEE)) << "nothing built";
