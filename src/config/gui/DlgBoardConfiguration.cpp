@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +70,12 @@ QCheckBox* CDlgBoardConfiguration::NewCheck(int control, const char* text)
     check->setObjectName(QString::number(control));
     m_controls[control] = check;
     return check;
+}
+
+std::pair<QGroupBox*, QGridLayout*> CDlgBoardConfiguration::NewGroup(const char* title)
+{
+    auto* box = new QGroupBox(tr(title), this);
+    return {box, new QGridLayout(box)};
 }
 
 void CDlgBoardConfiguration::AddRow(QGridLayout* grid, int row, const char* label, QWidget* control, const char* unit)

@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "config/ConfigForm.h"
@@ -30,6 +31,7 @@ class CDlgAnswerWait;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -69,6 +71,8 @@ protected:
     QLineEdit* NewEdit(int control, const char* widest);
     QComboBox* NewCombo(int control);
     QCheckBox* NewCheck(int control, const char* text);
+    // A titled group of the dialog with a grid for its rows.
+    std::pair<QGroupBox*, QGridLayout*> NewGroup(const char* title);
     // A label, the control and its unit on one row of `grid`.
     void AddRow(QGridLayout* grid, int row, const char* label, QWidget* control, const char* unit = nullptr);
     // The row of buttons under the controls.

@@ -30,46 +30,42 @@ CDlgDeviceConfigurationMain::CDlgDeviceConfigurationMain(CDevice& device, const 
     dhcp->setParent(ethernet);
     ethernetGrid->addWidget(dhcp, 4, 1, 1, 4);
 
-    const auto group = [this](const char* title) {
-        auto* box = new QGroupBox(tr(title), this);
-        return std::pair(box, new QGridLayout(box));
-    };
     const auto put = [this](QGroupBox* box, QGridLayout* grid, int row, const char* label, QWidget* control,
                             const char* unit = nullptr) {
         control->setParent(box);
         AddRow(grid, row, label, control, unit);
     };
 
-    auto [master, masterGrid] = group("Modbus Master");
+    auto [master, masterGrid] = NewGroup("Modbus Master");
     put(master, masterGrid, 0, "Baud Rate:", NewCombo(1820));
     put(master, masterGrid, 1, "Parity:", NewCombo(1821));
 
-    auto [slave, slaveGrid] = group("Modbus Slave");
+    auto [slave, slaveGrid] = NewGroup("Modbus Slave");
     put(slave, slaveGrid, 0, "Slave ID:", NewEdit(1831, "000"));
     put(slave, slaveGrid, 1, "Baud Rate:", NewCombo(1822));
     put(slave, slaveGrid, 2, "Parity:", NewCombo(1823));
 
-    auto [timeouts, timeoutsGrid] = group("Timeouts");
+    auto [timeouts, timeoutsGrid] = NewGroup("Timeouts");
     put(timeouts, timeoutsGrid, 0, "Settings:", NewEdit(1824, "000"), "min");
     put(timeouts, timeoutsGrid, 1, "Calibrations:", NewEdit(1828, "000"), "min");
 
-    auto [accessories, accessoriesGrid] = group("Accessories");
+    auto [accessories, accessoriesGrid] = NewGroup("Accessories");
     put(accessories, accessoriesGrid, 0, "Strobe:", NewCombo(1816));
     put(accessories, accessoriesGrid, 1, "Buzzer:", NewCombo(1817));
     put(accessories, accessoriesGrid, 2, "Relays:", NewCombo(1818));
     put(accessories, accessoriesGrid, 3, "Data Log:", NewCombo(1819));
 
-    auto [dateTime, dateTimeGrid] = group("Date/Time");
+    auto [dateTime, dateTimeGrid] = NewGroup("Date/Time");
     put(dateTime, dateTimeGrid, 0, "Format:", NewCombo(1814));
     QComboBox* zone = NewCombo(1815);
     zone->setMaxVisibleItems(20);
     put(dateTime, dateTimeGrid, 1, "Zone:", zone);
 
-    auto [delays, delaysGrid] = group("Timing Delays");
+    auto [delays, delaysGrid] = NewGroup("Timing Delays");
     put(delays, delaysGrid, 0, "Splash Screen:", NewEdit(1833, "000"), "sec");
     put(delays, delaysGrid, 1, "Remove Cal Gas:", NewEdit(1825, "000"), "sec");
 
-    auto [flags, flagsGrid] = group("Configuration Flags");
+    auto [flags, flagsGrid] = NewGroup("Configuration Flags");
     const std::pair<int, const char*> checks[] = {{1715, "Check Settings Password"},
                                                   {1716, "Check Calibrate Password"},
                                                   {1717, "Perform Settings Timeout"},

@@ -24,14 +24,9 @@ CDlgDeviceConfigurationSensor::CDlgDeviceConfigurationSensor(CDevice& device, co
     setWindowTitle(tr("Sensor PCB Configuration"));
     const char* wide = "00000";
 
-    const auto group = [this](const char* title) {
-        auto* box = new QGroupBox(tr(title), this);
-        return std::pair(box, new QGridLayout(box));
-    };
-
     // The noise tolerance and trend limit of each head and of the LEL current sense.
-    auto [noise, noiseGrid] = group("ADC Noise Tolerance");
-    auto [trend, trendGrid] = group("ADC Trend Limit");
+    auto [noise, noiseGrid] = NewGroup("ADC Noise Tolerance");
+    auto [trend, trendGrid] = NewGroup("ADC Trend Limit");
     const char* heads[] = {"4-20 Head:", "PreAmp Head:", "Oxygen Head:", "RWGB Head:"};
     for (int i = 0; i < 4; ++i) {
         AddRow(noiseGrid, i, heads[i], NewEdit(1636 + i, wide));
@@ -42,7 +37,7 @@ CDlgDeviceConfigurationSensor::CDlgDeviceConfigurationSensor(CDevice& device, co
 
     // The two filters; their durations are shown, never taken.
     const auto filter = [&](const char* title, int length, int stable, int samples, int duration) {
-        auto [box, grid] = group(title);
+        auto [box, grid] = NewGroup(title);
         AddRow(grid, 0, "Length:", NewEdit(length, wide), "samples");
         AddRow(grid, 1, "Stable Minimum:", NewEdit(stable, wide), "seconds");
         AddRow(grid, 2, "Samples:", NewEdit(samples, wide), "per sec");
@@ -61,14 +56,14 @@ CDlgDeviceConfigurationSensor::CDlgDeviceConfigurationSensor(CDevice& device, co
         filter("Sensor Reading ADC Filter", kReadingLength, 1648, kReadingSamples, kReadingDuration);
     QGroupBox* lel = filter("LEL Current Sense ADC Filter", kLelLength, 1651, kLelSamples, kLelDuration);
 
-    auto [offset, offsetGrid] = group("LEL O2 Offset");
+    auto [offset, offsetGrid] = NewGroup("LEL O2 Offset");
     AddRow(offsetGrid, 0, "Oxygen:", NewEdit(1668, wide));
     AddRow(offsetGrid, 1, "RWGB:", NewEdit(1669, wide));
 
     // Minimum, default and maximum ADC of each head, one column each.
     const char* kinds[] = {"PreAmp:", "Oxygen:", "RWGB:"};
     const auto limits = [&](const char* title, int minimum, int defaults, int maximum) {
-        auto [box, grid] = group(title);
+        auto [box, grid] = NewGroup(title);
         grid->addWidget(new QLabel(tr("ADC Minimum"), box), 0, 1);
         grid->addWidget(new QLabel(tr("ADC Default"), box), 0, 2);
         grid->addWidget(new QLabel(tr("ADC Maximum"), box), 0, 3);
@@ -83,7 +78,7 @@ CDlgDeviceConfigurationSensor::CDlgDeviceConfigurationSensor(CDevice& device, co
     QGroupBox* freshAir = limits("Calibration Fresh Air Parameters", 1673, 1660, 1682);
     QGroupBox* gas = limits("Calibration Calibrated Gas 100% Parameters", 1685, 1664, 1688);
 
-    auto [missing, missingGrid] = group("Sensor Missing Parameters");
+    auto [missing, missingGrid] = NewGroup("Sensor Missing Parameters");
     missingGrid->addWidget(new QLabel(tr("ADC Minimum"), missing), 0, 1);
     missingGrid->addWidget(new QLabel(tr("ADC Maximum"), missing), 0, 2);
     const char* missingKinds[] = {"PreAmp:", "Oxygen:", "RWGB:", "4-20:"};
@@ -95,7 +90,7 @@ CDlgDeviceConfigurationSensor::CDlgDeviceConfigurationSensor(CDevice& device, co
         missingGrid->addWidget(NewEdit(missingMaximum[i], wide), 1 + i, 2);
     }
 
-    auto [calibration, calibrationGrid] = group("Calibration Parameters");
+    auto [calibration, calibrationGrid] = NewGroup("Calibration Parameters");
     calibrationGrid->addWidget(new QLabel(tr("Minimum ADC Spread"), calibration), 0, 0, 1, 3);
     const int spread[] = {1700, 1705, 1707};
     for (int i = 0; i < 3; ++i)

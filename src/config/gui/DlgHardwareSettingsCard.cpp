@@ -16,8 +16,7 @@ QWidget* CDlgHardwareSettingsCard::NewFactoryTested() { return NewCheck(1005, "F
 QGroupBox* CDlgHardwareSettingsCard::NewTolerances()
 {
     const char* volts = "00.000";
-    auto* box = new QGroupBox(tr("Tolerances"), this);
-    auto* grid = new QGridLayout(box);
+    auto [box, grid] = NewGroup("Tolerances");
     AddRow(grid, 0, "Vdd Minimum:", NewEdit(1539, volts), "V");
     AddRow(grid, 1, "Vdd Maximum:", NewEdit(1540, volts), "V");
     AddRow(grid, 2, "V24 Minimum:", NewEdit(1541, volts), "V");

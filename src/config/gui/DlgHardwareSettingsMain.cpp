@@ -15,17 +15,12 @@ CDlgHardwareSettingsMain::CDlgHardwareSettingsMain(CDevice& device, const QStrin
     const char* volts = "00.000";
     const char* number = "-0.000000";
 
-    const auto group = [this](const char* title) {
-        auto* box = new QGroupBox(tr(title), this);
-        return std::pair(box, new QGridLayout(box));
-    };
-
     auto* checks = new QHBoxLayout;
     checks->addWidget(NewCheck(1005, "Factory Tested"));
     checks->addWidget(NewCheck(1715, "Disable Watchdog"));
     checks->addStretch(1);
 
-    auto [tolerances, tolerancesGrid] = group("Tolerances");
+    auto [tolerances, tolerancesGrid] = NewGroup("Tolerances");
     AddRow(tolerancesGrid, 0, "Vdd Minimum:", NewEdit(1539, volts), "V");
     AddRow(tolerancesGrid, 1, "Vdd Maximum:", NewEdit(1540, volts), "V");
     AddRow(tolerancesGrid, 2, "V24 Minimum:", NewEdit(1541, volts), "V");
@@ -33,17 +28,17 @@ CDlgHardwareSettingsMain::CDlgHardwareSettingsMain(CDevice& device, const QStrin
     AddRow(tolerancesGrid, 4, "Max Temperature:", NewEdit(1543, "000"), "\u00b0C");
     AddRow(tolerancesGrid, 5, "Temperature Delta:", NewEdit(1544, "000"), "\u00b0C");
 
-    auto [touch, touchGrid] = group("Touchscreen Calibration");
+    auto [touch, touchGrid] = NewGroup("Touchscreen Calibration");
     AddRow(touchGrid, 0, "X Slope:", NewEdit(1038, number));
     AddRow(touchGrid, 1, "X Offset:", NewEdit(1039, number));
     AddRow(touchGrid, 2, "Y Slope:", NewEdit(1040, number));
     AddRow(touchGrid, 3, "Y Offset:", NewEdit(1041, number));
 
-    auto [sounds, soundsGrid] = group("Sounds");
+    auto [sounds, soundsGrid] = NewGroup("Sounds");
     AddRow(soundsGrid, 0, "Click Frquency:", NewEdit(1027, "00000"), "Hz");
     AddRow(soundsGrid, 1, "Click Duration:", NewEdit(1028, "00000"), "ms");
 
-    auto [battery, batteryGrid] = group("Battery Charging");
+    auto [battery, batteryGrid] = NewGroup("Battery Charging");
     batteryGrid->addWidget(NewCheck(1006, "Enable Battery Charging"), 0, 0, 1, 3);
     AddRow(batteryGrid, 1, "Stop Charging Voltage:", NewEdit(1042, volts), "V");
     AddRow(batteryGrid, 2, "Reduce Charging Voltage:", NewEdit(1046, volts), "V");
@@ -53,14 +48,14 @@ CDlgHardwareSettingsMain::CDlgHardwareSettingsMain(CDevice& device, const QStrin
     AddRow(batteryGrid, 6, "Stop Delay When Full:", NewEdit(1034, "00000"), "sec");
     AddRow(batteryGrid, 7, "Voltage Samples In Average:", NewEdit(1047, "00000"));
 
-    auto [lowPower, lowPowerGrid] = group("Low Power Condition");
+    auto [lowPower, lowPowerGrid] = NewGroup("Low Power Condition");
     AddRow(lowPowerGrid, 0, "Enter:", NewEdit(1030, volts), "V");
     AddRow(lowPowerGrid, 1, "Exit:", NewEdit(1035, volts), "V");
 
-    auto [sdCard, sdCardGrid] = group("SD Card");
+    auto [sdCard, sdCardGrid] = NewGroup("SD Card");
     AddRow(sdCardGrid, 0, "SD Card ID:", NewEdit(1036, "4294967295"));
 
-    auto [vin, vinGrid] = group("VIN Voltage Adjustments");
+    auto [vin, vinGrid] = NewGroup("VIN Voltage Adjustments");
     AddRow(vinGrid, 0, "AC Power:", NewEdit(1037, "-00000"), "mV");
     AddRow(vinGrid, 1, "DC Power:", NewEdit(1043, "-00000"), "mV");
     AddRow(vinGrid, 2, "Battery Power:", NewEdit(1044, "-00000"), "mV");

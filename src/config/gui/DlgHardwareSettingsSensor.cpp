@@ -17,8 +17,7 @@ CDlgHardwareSettingsSensor::CDlgHardwareSettingsSensor(CDevice& device, const QS
     interval->setColumnStretch(3, 1);
 
     const auto loop = [&](const char* title, int proportional, int integral, int derivative) {
-        auto* box = new QGroupBox(tr(title), this);
-        auto* grid = new QGridLayout(box);
+        auto [box, grid] = NewGroup(title);
         AddRow(grid, 0, "Proportional:", NewEdit(proportional, wide));
         AddRow(grid, 1, "Intergral:", NewEdit(integral, wide));
         AddRow(grid, 2, "Derivative:", NewEdit(derivative, wide));
