@@ -25,6 +25,12 @@
 #include "app/RibbonBar.h"
 #include "app/SimulatedController.h"
 #include "app/SplashWindow.h"
+#include "config/gui/DlgDeviceConfigurationMain.h"
+#include "config/gui/DlgDeviceConfigurationRelay.h"
+#include "config/gui/DlgDeviceConfigurationSensor.h"
+#include "config/gui/DlgHardwareSettingsMain.h"
+#include "config/gui/DlgHardwareSettingsRelay.h"
+#include "config/gui/DlgHardwareSettingsSensor.h"
 #include "firmware/DfuProcess.h"
 #include "firmware/FirmwareNotice.h"
 #include "firmware/gui/DlgBackgroundStatus.h"
@@ -103,6 +109,52 @@ int FirmwareShots(CQelOlvaneApp& app, const QDir& out, const QString& suffix)
     if (!Grab(&serial, out.filePath(QString("set-serial-number%1.png").arg(suffix))))
         ++failures;
     serial.close();
+    return failures;
+}
+
+// The configuration and hardware settings dialogs of each board, filled from the simulated
+// board's records.
+int ConfigShots(CQelOlvaneApp& app, const QDir& out, const QString& suffix, const QString& dataFolder)
+{
+    int failures = 0;
+    CHardwarePoller* poller = app.Poller();
+    const struct {
+        const char* entry;
+        int32_t layout;
+        const char* name;
+    } boards[] = {{"Simulated main board", DEVICE_TYPE_MAIN, "main"},
+                  {"Simulated relay card", DEVICE_TYPE_RELAY, "relay"},
+                  {"Simulated sensor card", DEVICE_TYPE_SENSOR, "sensor"}};
+    for (const auto& board : boards) {
+        if (!SelectBoard(app, board.entry, board.layout)) {
+            std::fprintf(stderr, "%s: the board did not come up\n", board.entry);
+            ++failures;
+            continue;
+        }
+        Settle(1500); // the records arrive after the identity
+        CDevice& device = poller->Device();
+        std::unique_ptr<QDialog> configuration, hardware;
+        switch (board.layout) {
+        case DEVICE_TYPE_MAIN:
+            configuration = std::make_unique<CDlgDeviceConfigurationMain>(device, dataFolder, app.MainFrame());
+            hardware = std::make_unique<CDlgHardwareSettingsMain>(device, dataFolder, app.MainFrame());
+            break;
+        case DEVICE_TYPE_RELAY:
+            configuration = std::make_unique<CDlgDeviceConfigurationRelay>(device, dataFolder, app.MainFrame());
+            hardware = std::make_unique<CDlgHardwareSettingsRelay>(device, dataFolder, app.MainFrame());
+            break;
+        default:
+            configuration = std::make_unique<CDlgDeviceConfigurationSensor>(device, dataFolder, app.MainFrame());
+            hardware = std::make_unique<CDlgHardwareSettingsSensor>(device, dataFolder, app.MainFrame());
+            break;
+        }
+        for (const auto& [dialog, kind] : {std::pair(configuration.get(), "device"), std::pair(hardware.get(), "hardware")}) {
+            dialog->show();
+            if (!Grab(dialog, out.filePath(QString("config-%1-%2%3.png").arg(kind, board.name, suffix))))
+                ++failures;
+            dialog->close();
+        }
+    }
     return failures;
 }
 
@@ -207,6 +259,7 @@ int main(int argc, char** argv)
         if (!Grab(&settings, QDir(out).filePath(QString("modbus-serial-setting%1.png").arg(suffix))))
             ++failures;
     }
+    failures += ConfigShots(app, QDir(out), suffix, home.path() + "/data/");
     CSplashWindow* about = CSplashWindow::ShowSplash(frame, app.Version());
     Settle(300);
     if (!Grab(about, QDir(out).filePath(QString("about-box%1.png").arg(suffix))))
