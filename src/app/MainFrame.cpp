@@ -298,7 +298,7 @@ void CMainFrame::OnSensorsChoice(int choice)
     const auto panes = Panes(m_layout);
     if (CPaneDock* sensors = panes[2]) {
         sensors->setVisible(choice != 0);
-        if (choice != 0 && m_context.poller) {
+        if (choice != 0 && BoardIdentified()) {
             if (auto* pane = qobject_cast<CPaneSensors*>(sensors->Pane()))
                 pane->UpdatePage(m_context.poller->Device());
             sensors->UpdateValues(m_context.poller->Device());
@@ -381,7 +381,7 @@ void CMainFrame::TogglePane(CPaneDock* pane)
     if (!pane)
         return;
     pane->setVisible(!pane->isVisible());
-    if (pane->isVisible() && m_context.poller)
+    if (pane->isVisible() && BoardIdentified())
         pane->UpdateValues(m_context.poller->Device());
 }
 
@@ -445,6 +445,10 @@ void CMainFrame::OnDeviceNotify(int64_t code, int64_t param)
         return;
     switch (code) {
     case DEVICE_NOTIFY_PORT_CHANGE:
+        // Whatever the new port turns out to be, the board the panes showed is no longer there.
+        ClearPanes();
+        RefillDeviceCombo();
+        break;
     case DEVICE_NOTIFY_LIST_CHANGED: RefillDeviceCombo(); break;
     case DEVICE_NOTIFY_STATUS: OnStatus(); break;
     case DEVICE_NOTIFY_CONNECTION: OnConnection(param); break;
@@ -483,16 +487,25 @@ void CMainFrame::OnConnection(int64_t state)
     m_connectionImage = state;
     if (state == CONNECTION_LOST)
         OnCommunicationLost();
+    else if (state != CONNECTION_COMMUNICATING && state != CONNECTION_BOOTLOADER_COMMUNICATING)
+        ClearPanes(); // no device, or one that has not answered (yet)
 }
 
 void CMainFrame::OnCommunicationLost()
+{
+    ClearPanes();
+    OLVANE_LOG(LOG_WARNING, "Communication lost with device");
+}
+
+void CMainFrame::ClearPanes()
 {
     // The panes keep the last board's place, but never its last values as if they were live.
     for (CPaneDock* pane : Panes(m_layout))
         if (pane)
             pane->ClearValues();
-    OLVANE_LOG(LOG_WARNING, "Communication lost with device");
 }
+
+bool CMainFrame::BoardIdentified() const { return m_context.poller && m_context.poller->Device().Identified(); }
 
 void CMainFrame::OnIdentity()
 {

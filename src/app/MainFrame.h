@@ -114,6 +114,9 @@ private:
     void OnStatus();
     void OnConnection(int64_t state);
     void OnCommunicationLost();
+    // Empties the panes of the current layout: no board is in contact.
+    void ClearPanes();
+    bool BoardIdentified() const;
     void OnIdentity();
     void OnClockNotSet();
     void SwitchLayout(int32_t kind);
