@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
@@ -74,6 +76,10 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
     m_mdi->setDocumentMode(true);
     m_mdi->setBackground(palette().color(QPalette::Window).darker(106));
     setCentralWidget(m_mdi);
+    // The document area takes room only while a document is open; the panes have it otherwise.
+    m_mdi->hide();
+    m_mdi->viewport()->installEventFilter(this);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &CMainFrame::ScheduleDocumentsCheck);
 
     m_log = new COutputWnd(this);
     addDockWidget(Qt::BottomDockWidgetArea, m_log);
@@ -191,48 +197,154 @@ QString CMainFrame::LayoutName(int32_t kind)
     return QString::fromLatin1(kNames[kind >= 0 && kind < kLayoutCount ? kind : 0]);
 }
 
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // A document comes as a sub-window of the document area's viewport, and goes by being
+    // closed, hidden or deleted; however it is done, the area follows once the change is complete.
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (watched == m_mdi->viewport())
+            if (auto* window = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child()))
+                window->installEventFilter(this);
+        ScheduleDocumentsCheck();
+        break;
+    case QEvent::ChildRemoved:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Close: ScheduleDocumentsCheck(); break;
+    default: break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::ScheduleDocumentsCheck()
+{
+    if (m_documentsCheckPending)
+        return;
+    m_documentsCheckPending = true;
+    QMetaObject::invokeMethod(this, &CMainFrame::UpdateDocumentsArea, Qt::QueuedConnection);
+}
+
+void CMainFrame::UpdateDocumentsArea()
+{
+    m_documentsCheckPending = false;
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+    const bool open = std::any_of(windows.begin(), windows.end(), [](QMdiSubWindow* w) { return !w->isHidden(); });
+    if (open == !m_mdi->isHidden())
+        return;
+    if (open) {
+        // The docks filled the window: they give the documents what they can spare.
+        QList<QDockWidget*> sides;
+        QList<int> widths;
+        for (QDockWidget* dock : findChildren<QDockWidget*>())
+            if (dock->isVisible() && (dockWidgetArea(dock) == Qt::LeftDockWidgetArea || dockWidgetArea(dock) == Qt::RightDockWidgetArea)) {
+                sides.append(dock);
+                widths.append(dock->minimumSizeHint().width());
+            }
+        m_mdi->show();
+        if (!sides.isEmpty())
+            resizeDocks(sides, widths, Qt::Horizontal);
+    } else {
+        m_mdi->hide();
+    }
+}
+
 void CMainFrame::HideAllPanes()
 {
     for (CPaneDock* dock : {m_statusRelay, m_ioRelay, m_statusSensor, m_ioSensor, m_statusMain, m_ioMain, m_sensors})
         dock->hide();
 }
 
+namespace {
+
+// What a dock adds around its pane: the title bar and frames.
+QSize DockFrame(const CPaneDock* dock)
+{
+    return dock->minimumSizeHint() - dock->widget()->minimumSizeHint();
+}
+
+// The size a dock needs to show its whole pane without scrolling.
+QSize Whole(const CPaneDock* dock) { return dock->Pane()->minimumSizeHint() + DockFrame(dock); }
+
+// The status pane's share of `width` beside the inputs and outputs: in proportion to what each
+// needs, wide enough for the error texts where the other pane leaves room.
+int StatusWidth(const CPaneDock* status, const CPaneDock* io, int width, int readable)
+{
+    const int need = Whole(status).width();
+    const int other = Whole(io).width();
+    const int share = width * need / (need + other);
+    return std::max({need, share, std::min(readable, width - other)});
+}
+
+} // namespace
+
 void CMainFrame::BuildDefaultLayout(int32_t kind)
 {
     HideAllPanes();
-    const auto [status, io, sensors] = Panes(kind);
-    removeDockWidget(m_log);
-    addDockWidget(Qt::BottomDockWidgetArea, m_log);
-    m_log->show();
-    if (status) {
-        removeDockWidget(status);
-        addDockWidget(Qt::LeftDockWidgetArea, status);
-        status->show();
+    const auto [status, io, sensorsDock] = Panes(kind);
+    CPaneDock* sensors = sensorsDock && m_sensorsChoice[kind] != 0 ? sensorsDock : nullptr;
+    for (QDockWidget* dock : findChildren<QDockWidget*>())
+        removeDockWidget(dock);
+
+    // Room between the ribbon and the status bar, and what the panes need of it.
+    const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    const int room = height() - menuWidget()->sizeHint().height() - statusBar()->sizeHint().height();
+    const int logLines = fontMetrics().height() * 6;
+    const int top = std::max(status ? Whole(status).height() : 0, io ? Whole(io).height() : 0);
+    const int middle = sensors ? Whole(sensors).height() + separator : 0;
+
+    if (!status && !io) {
+        addDockWidget(Qt::BottomDockWidgetArea, m_log);
+        m_log->show();
+        return;
     }
-    if (io) {
-        removeDockWidget(io);
-        addDockWidget(Qt::RightDockWidgetArea, io);
-        io->show();
-    }
-    if (sensors) {
-        // The four sensor tiles need the frame's width: above the log.
-        removeDockWidget(sensors);
-        addDockWidget(Qt::BottomDockWidgetArea, sensors);
-        splitDockWidget(sensors, m_log, Qt::Vertical);
-        sensors->setVisible(m_sensorsChoice[kind] != 0);
-    }
-    QList<QDockWidget*> sides;
-    QList<int> widths;
-    for (CPaneDock* dock : {status, io})
-        if (dock) {
-            sides.append(dock);
-            widths.append(std::max(fontMetrics().averageCharWidth() * 42, dock->Pane()->sizeHint().width() + 24));
+    if (top + middle + separator + logLines <= room) {
+        // Rows: the status and the inputs and outputs side by side, the sensor tiles under them
+        // across the window, and the log across the bottom with the rest of the height.
+        QList<QDockWidget*> column;
+        QList<int> heights;
+        CPaneDock* first = status ? status : io;
+        addDockWidget(Qt::TopDockWidgetArea, first);
+        first->show();
+        if (status && io) {
+            splitDockWidget(status, io, Qt::Horizontal);
+            io->show();
+            const int left = StatusWidth(status, io, width() - separator, fontMetrics().averageCharWidth() * 42);
+            resizeDocks({status, io}, {left, width() - left - separator}, Qt::Horizontal);
         }
-    if (!sides.isEmpty())
-        resizeDocks(sides, widths, Qt::Horizontal);
-    resizeDocks({m_log}, {fontMetrics().height() * 9}, Qt::Vertical);
-    if (sensors && sensors->isVisible())
-        resizeDocks({sensors}, {sensors->Pane()->sizeHint().height() + 24}, Qt::Vertical);
+        column << first;
+        heights << top;
+        addDockWidget(Qt::BottomDockWidgetArea, m_log);
+        m_log->show();
+        if (sensors) {
+            addDockWidget(Qt::BottomDockWidgetArea, sensors);
+            splitDockWidget(sensors, m_log, Qt::Vertical);
+            sensors->show();
+            column << sensors;
+            heights << Whole(sensors).height();
+        }
+        column << m_log;
+        heights << room - top - middle - separator;
+        resizeDocks(column, heights, Qt::Vertical);
+        return;
+    }
+    // Columns, where the height is short: the status with the log under it at the left, the
+    // inputs and outputs with the sensor tiles under them taking the rest of the width.
+    addDockWidget(Qt::LeftDockWidgetArea, status);
+    status->show();
+    splitDockWidget(status, m_log, Qt::Vertical);
+    m_log->show();
+    addDockWidget(Qt::RightDockWidgetArea, io);
+    io->show();
+    if (sensors) {
+        splitDockWidget(io, sensors, Qt::Vertical);
+        sensors->show();
+    }
+    const int left = StatusWidth(status, io, width() - separator, fontMetrics().averageCharWidth() * 42);
+    resizeDocks({status, io}, {left, width() - left - separator}, Qt::Horizontal);
+    resizeDocks({status, m_log}, {Whole(status).height(), room - Whole(status).height() - separator}, Qt::Vertical);
+    if (sensors)
+        resizeDocks({io, sensors}, {Whole(io).height(), room - Whole(io).height() - separator}, Qt::Vertical);
 }
 
 void CMainFrame::SaveLayout(int32_t kind)

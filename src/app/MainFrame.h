@@ -103,6 +103,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -123,6 +124,8 @@ private:
     void SaveLayout(int32_t kind);
     void BuildDefaultLayout(int32_t kind);
     void HideAllPanes();
+    void ScheduleDocumentsCheck();
+    void UpdateDocumentsArea();
     void RefillSensorsCombo();
     void OnSensorsChoice(int choice);
     void OnTabChanged(int tab);
@@ -163,4 +166,5 @@ private:
     bool m_clockQuestionOpen = false;
     int m_look = 0;
     bool m_closing = false;
+    bool m_documentsCheckPending = false;
 };
