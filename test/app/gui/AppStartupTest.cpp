@@ -2,11 +2,13 @@
 // the log lines, the layout to start with and the per-user profile.
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 
 #include "app/CaptionBar.h"
 #include "app/MainFrame.h"
+#include "app/OutputList.h"
 #include "app/OutputWnd.h"
 #include "app/RibbonBar.h"
 #include "app/RibbonGroup.h"
@@ -234,6 +236,10 @@ private slots:
             QMap<QString, QImage> images;
             images["ribbon"] = frame.Ribbon()->grab().toImage();
             images["caption bar"] = frame.CaptionBar()->grab().toImage();
+            // The lines without their time stamps, which differ from one start to the next.
+            COutputList* log = frame.LogPane()->List();
+            for (int row = 0; row < log->count(); ++row)
+                log->item(row)->setText(log->item(row)->text().remove(QRegularExpression("^[0-9/]+ [0-9:]+: ")));
             images["log"] = frame.LogPane()->grab().toImage();
             for (CPaneDock* pane : frame.Panes(frame.Layout()))
                 if (pane && pane->isVisible())
