@@ -41,9 +41,6 @@ constexpr const char* kProfileOrganisation = "QEL";
 constexpr const char* kProfileApplication = "QelOlvane";
 constexpr const char* kLookKey = "ApplicationLook";
 
-
-QSettings Profile() { return QSettings(kProfileOrganisation, kProfileApplication); }
-
 QString BoardName(int32_t kind)
 {
     switch (kind) {
@@ -66,6 +63,10 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
     m_sensorsChoice.fill(1);
     m_calibrationChannelsMain.fill(true);
+    // One profile for the frame's life: what it stores while starting (the look, and on a first
+    // start every default layout) reaches the disk in one write from the event loop once the
+    // window is up, not in one synced file replacement per value before it.
+    m_profile = new QSettings(kProfileOrganisation, kProfileApplication, this);
 
     RegisterAreaCommands(*m_commands);
     CreateRibbon();
@@ -112,7 +113,7 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
     connect(m_updateTimer, &QTimer::timeout, this, &CMainFrame::UpdateCommands);
     m_updateTimer->start();
 
-    m_look = Profile().value(kLookKey, ID_VIEW_APPLOOK_VS_2008).toInt();
+    m_look = m_profile->value(kLookKey, ID_VIEW_APPLOOK_VS_2008).toInt();
     ApplyLook(m_look);
     RefillDeviceCombo();
     RefillSensorsCombo();
@@ -349,8 +350,7 @@ void CMainFrame::BuildDefaultLayout(int32_t kind)
 
 void CMainFrame::SaveLayout(int32_t kind)
 {
-    QSettings profile = Profile();
-    profile.setValue(LayoutName(kind), saveState(kind));
+    m_profile->setValue(LayoutName(kind), saveState(kind));
 }
 
 void CMainFrame::BuildAndSaveDefaultLayouts()
@@ -364,7 +364,7 @@ void CMainFrame::BuildAndSaveDefaultLayouts()
 void CMainFrame::ShowLayout(int32_t kind)
 {
     m_layout = kind;
-    const QByteArray state = Profile().value(LayoutName(kind)).toByteArray();
+    const QByteArray state = m_profile->value(LayoutName(kind)).toByteArray();
     if (state.isEmpty() || !restoreState(state, kind))
         BuildDefaultLayout(kind);
     // A saved layout never shows the panes of another board kind.
@@ -421,7 +421,7 @@ void CMainFrame::OnSensorsChoice(int choice)
 void CMainFrame::ApplyLook(int lookId)
 {
     m_look = KnownLook(lookId);
-    Profile().setValue(kLookKey, m_look);
+    m_profile->setValue(kLookKey, m_look);
     SetApplicationLook(m_look);
     if (m_mdi)
         m_mdi->setBackground(DocumentsBackground(m_look));
@@ -670,6 +670,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
                 OLVANE_LOG(LOG_ERROR, "%s", error->Message().c_str());
     }
     SaveLayout(m_layout);
+    m_profile->sync(); // on disk now, whoever holds the frame and however the process then ends
     if (m_context.stopPoller && !m_context.stopPoller())
         OLVANE_LOG(LOG_ERROR, "Hardware poller did not stop in time");
     event->accept();

@@ -24,6 +24,7 @@ class CSimulatedController;
 class CSerialBootProcess;
 class QComboBox;
 class QMdiArea;
+class QSettings;
 class QTimer;
 struct Notification;
 
@@ -164,6 +165,7 @@ private:
     std::array<bool, 4> m_calibrationChannelsSensor{};
     std::array<bool, 32> m_calibrationChannelsMain{};
     bool m_clockQuestionOpen = false;
+    QSettings* m_profile = nullptr; // the layouts and the look
     int m_look = 0;
     bool m_closing = false;
     bool m_documentsCheckPending = false;
