@@ -34,6 +34,8 @@ struct MainFrameContext {
     const CAppSettings* settings = nullptr;
     int32_t programVersion = 0;
     QString manualPath;
+    // The program that shows the manual (the desktop's document opener unless a test says).
+    QString manualOpener = "xdg-open";
     QString dataFolder; // with a trailing separator
     // Stops the poller within a bounded time; false when it did not stop.
     std::function<bool()> stopPoller;

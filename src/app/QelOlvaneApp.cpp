@@ -121,6 +121,8 @@ bool CQelOlvaneApp::InitInstance()
     context.settings = m_settings.get();
     context.programVersion = m_version.Packed();
     context.manualPath = QString::fromStdString(m_folders.ManualPath());
+    if (!m_options.manualOpener.isEmpty())
+        context.manualOpener = m_options.manualOpener;
     context.dataFolder = QString::fromStdString(m_folders.DataFolder());
     context.stopPoller = [this] { return StopPoller(); };
     context.showAbout = [this] { CSplashWindow::ShowSplash(m_frame.get(), m_version); };

@@ -33,6 +33,8 @@ public:
         std::function<void(const QString&)> showMessage;
         // The device discovery; the platform's when empty, the simulated boards with `simulate`.
         std::function<std::unique_ptr<IDeviceEnumerator>()> discovery;
+        // The program that shows the manual; the desktop's document opener when empty.
+        QString manualOpener;
     };
 
     explicit CQelOlvaneApp(Options options);
