@@ -90,6 +90,11 @@ int RunChild(int argc, char** argv)
     const int64_t startNs = std::atoll(argv[3]);
     const std::string device = argc > 4 ? argv[4] : "";
     const int staySeconds = argc > 5 ? std::atoi(argv[5]) : 0;
+    // The program's own folders, so that every round is the same first start and the user's
+    // profile (layouts, look) is neither read nor overwritten.
+    QTemporaryDir folder;
+    qputenv("OLVANE_DATA_DIR", (folder.path() + "/data").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (folder.path() + "/config").toLocal8Bit());
     QApplication application(argc, argv);
 
     if (kind == "bare") {
@@ -107,8 +112,6 @@ int RunChild(int argc, char** argv)
         return application.exec();
     }
 
-    QTemporaryDir folder;
-    qputenv("OLVANE_DATA_DIR", (folder.path() + "/data").toLocal8Bit());
     CQelOlvaneApp::Options options;
     options.executablePath = argv[0];
     options.lockFolder = folder.path();

@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 #include "widgets/CommandId.h"
 
@@ -14,13 +15,51 @@ int KnownLook(int lookId)
     return lookId;
 }
 
+namespace {
+
+// The style the desktop gave the program, before any look replaced it.
+const QString& DesktopStyle()
+{
+    static const QString name = QApplication::style()->name();
+    return name;
+}
+
+void UseStyle(const QString& name)
+{
+    if (QApplication::style()->name().compare(name, Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStyleFactory::create(name));
+}
+
+// Style sheets take the palette's colours when they are set: set again, they follow the look,
+// as they would after a restart in it.
+void RefreshStyleSheets()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (!widget->styleSheet().isEmpty())
+            widget->setStyleSheet(widget->styleSheet());
+}
+
+QPalette LookPalette(int lookId);
+
+} // namespace
+
 void SetApplicationLook(int lookId)
 {
+    DesktopStyle();
     if (lookId == ID_VIEW_APPLOOK_SYSTEM) {
+        UseStyle(DesktopStyle());
         QApplication::setPalette(QApplication::style()->standardPalette());
-        return;
+    } else {
+        UseStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(LookPalette(lookId));
     }
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    RefreshStyleSheets();
+}
+
+namespace {
+
+QPalette LookPalette(int lookId)
+{
     QPalette p = QApplication::style()->standardPalette();
     if (lookId == ID_VIEW_APPLOOK_DARK) {
         p.setColor(QPalette::Window, QColor(0x2b, 0x2f, 0x36));
@@ -48,8 +87,10 @@ void SetApplicationLook(int lookId)
     }
     p.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd0));
     p.setColor(QPalette::HighlightedText, Qt::white);
-    QApplication::setPalette(p);
+    return p;
 }
+
+} // namespace
 
 QColor DocumentsBackground(int lookId)
 {

@@ -1,10 +1,8 @@
 #include "app/FrameCommands.h"
 
-#include <QDesktopServices>
-#include <QUrl>
-
 #include "app/CaptionBar.h"
 #include "app/MainFrame.h"
+#include "app/ManualOpener.h"
 #include "app/OutputWnd.h"
 #include "widgets/CommandId.h"
 #include "widgets/CommandTable.h"
@@ -39,7 +37,12 @@ void ToggleCaptionBar(const CommandContext& c)
 
 void ShowManual(const CommandContext& c)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(CMainFrame::Of(c).Context().manualPath));
+    const MainFrameContext& frame = CMainFrame::Of(c).Context();
+    auto* opener = new CManualOpener(frame.manualOpener, c.window);
+    QObject::connect(opener, &CManualOpener::Failed, c.window,
+                     [ask = c.ask](const QString& text) { ask(QMessageBox::Warning, text, QMessageBox::Ok); });
+    QObject::connect(opener, &CManualOpener::Finished, opener, &QObject::deleteLater);
+    opener->Open(frame.manualPath);
 }
 
 void ShowAbout(const CommandContext& c)

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
@@ -39,9 +41,6 @@ constexpr const char* kProfileOrganisation = "QEL";
 constexpr const char* kProfileApplication = "QelOlvane";
 constexpr const char* kLookKey = "ApplicationLook";
 
-
-QSettings Profile() { return QSettings(kProfileOrganisation, kProfileApplication); }
-
 QString BoardName(int32_t kind)
 {
     switch (kind) {
@@ -64,6 +63,10 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
     m_sensorsChoice.fill(1);
     m_calibrationChannelsMain.fill(true);
+    // One profile for the frame's life: what it stores while starting (the look, and on a first
+    // start every default layout) reaches the disk in one write from the event loop once the
+    // window is up, not in one synced file replacement per value before it.
+    m_profile = new QSettings(kProfileOrganisation, kProfileApplication, this);
 
     RegisterAreaCommands(*m_commands);
     CreateRibbon();
@@ -74,6 +77,10 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
     m_mdi->setDocumentMode(true);
     m_mdi->setBackground(palette().color(QPalette::Window).darker(106));
     setCentralWidget(m_mdi);
+    // The document area takes room only while a document is open; the panes have it otherwise.
+    m_mdi->hide();
+    m_mdi->viewport()->installEventFilter(this);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &CMainFrame::ScheduleDocumentsCheck);
 
     m_log = new COutputWnd(this);
     addDockWidget(Qt::BottomDockWidgetArea, m_log);
@@ -106,7 +113,7 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
     connect(m_updateTimer, &QTimer::timeout, this, &CMainFrame::UpdateCommands);
     m_updateTimer->start();
 
-    m_look = Profile().value(kLookKey, ID_VIEW_APPLOOK_VS_2008).toInt();
+    m_look = m_profile->value(kLookKey, ID_VIEW_APPLOOK_VS_2008).toInt();
     ApplyLook(m_look);
     RefillDeviceCombo();
     RefillSensorsCombo();
@@ -191,54 +198,159 @@ QString CMainFrame::LayoutName(int32_t kind)
     return QString::fromLatin1(kNames[kind >= 0 && kind < kLayoutCount ? kind : 0]);
 }
 
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // A document comes as a sub-window of the document area's viewport, and goes by being
+    // closed, hidden or deleted; however it is done, the area follows once the change is complete.
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (watched == m_mdi->viewport())
+            if (auto* window = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child()))
+                window->installEventFilter(this);
+        ScheduleDocumentsCheck();
+        break;
+    case QEvent::ChildRemoved:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Close: ScheduleDocumentsCheck(); break;
+    default: break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::ScheduleDocumentsCheck()
+{
+    if (m_documentsCheckPending)
+        return;
+    m_documentsCheckPending = true;
+    QMetaObject::invokeMethod(this, &CMainFrame::UpdateDocumentsArea, Qt::QueuedConnection);
+}
+
+void CMainFrame::UpdateDocumentsArea()
+{
+    m_documentsCheckPending = false;
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+    const bool open = std::any_of(windows.begin(), windows.end(), [](QMdiSubWindow* w) { return !w->isHidden(); });
+    if (open == !m_mdi->isHidden())
+        return;
+    if (open) {
+        // The docks filled the window: they give the documents what they can spare.
+        QList<QDockWidget*> sides;
+        QList<int> widths;
+        for (QDockWidget* dock : findChildren<QDockWidget*>())
+            if (dock->isVisible() && (dockWidgetArea(dock) == Qt::LeftDockWidgetArea || dockWidgetArea(dock) == Qt::RightDockWidgetArea)) {
+                sides.append(dock);
+                widths.append(dock->minimumSizeHint().width());
+            }
+        m_mdi->show();
+        if (!sides.isEmpty())
+            resizeDocks(sides, widths, Qt::Horizontal);
+    } else {
+        m_mdi->hide();
+    }
+}
+
 void CMainFrame::HideAllPanes()
 {
     for (CPaneDock* dock : {m_statusRelay, m_ioRelay, m_statusSensor, m_ioSensor, m_statusMain, m_ioMain, m_sensors})
         dock->hide();
 }
 
+namespace {
+
+// What a dock adds around its pane: the title bar and frames.
+QSize DockFrame(const CPaneDock* dock)
+{
+    return dock->minimumSizeHint() - dock->widget()->minimumSizeHint();
+}
+
+// The size a dock needs to show its whole pane without scrolling.
+QSize Whole(const CPaneDock* dock) { return dock->Pane()->minimumSizeHint() + DockFrame(dock); }
+
+// The status pane's share of `width` beside the inputs and outputs: in proportion to what each
+// needs, wide enough for the error texts where the other pane leaves room.
+int StatusWidth(const CPaneDock* status, const CPaneDock* io, int width, int readable)
+{
+    const int need = Whole(status).width();
+    const int other = Whole(io).width();
+    const int share = width * need / (need + other);
+    return std::max({need, share, std::min(readable, width - other)});
+}
+
+} // namespace
+
 void CMainFrame::BuildDefaultLayout(int32_t kind)
 {
     HideAllPanes();
-    const auto [status, io, sensors] = Panes(kind);
-    removeDockWidget(m_log);
-    addDockWidget(Qt::BottomDockWidgetArea, m_log);
-    m_log->show();
-    if (status) {
-        removeDockWidget(status);
-        addDockWidget(Qt::LeftDockWidgetArea, status);
-        status->show();
+    const auto [status, io, sensorsDock] = Panes(kind);
+    CPaneDock* sensors = sensorsDock && m_sensorsChoice[kind] != 0 ? sensorsDock : nullptr;
+    for (QDockWidget* dock : findChildren<QDockWidget*>())
+        removeDockWidget(dock);
+
+    // Room between the ribbon and the status bar, and what the panes need of it.
+    const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    const int room = height() - menuWidget()->sizeHint().height() - statusBar()->sizeHint().height();
+    const int logLines = fontMetrics().height() * 6;
+    const int top = std::max(status ? Whole(status).height() : 0, io ? Whole(io).height() : 0);
+    const int middle = sensors ? Whole(sensors).height() + separator : 0;
+
+    if (!status && !io) {
+        addDockWidget(Qt::BottomDockWidgetArea, m_log);
+        m_log->show();
+        return;
     }
-    if (io) {
-        removeDockWidget(io);
-        addDockWidget(Qt::RightDockWidgetArea, io);
-        io->show();
-    }
-    if (sensors) {
-        // The four sensor tiles need the frame's width: above the log.
-        removeDockWidget(sensors);
-        addDockWidget(Qt::BottomDockWidgetArea, sensors);
-        splitDockWidget(sensors, m_log, Qt::Vertical);
-        sensors->setVisible(m_sensorsChoice[kind] != 0);
-    }
-    QList<QDockWidget*> sides;
-    QList<int> widths;
-    for (CPaneDock* dock : {status, io})
-        if (dock) {
-            sides.append(dock);
-            widths.append(std::max(fontMetrics().averageCharWidth() * 42, dock->Pane()->sizeHint().width() + 24));
+    if (top + middle + separator + logLines <= room) {
+        // Rows: the status and the inputs and outputs side by side, the sensor tiles under them
+        // across the window, and the log across the bottom with the rest of the height.
+        QList<QDockWidget*> column;
+        QList<int> heights;
+        CPaneDock* first = status ? status : io;
+        addDockWidget(Qt::TopDockWidgetArea, first);
+        first->show();
+        if (status && io) {
+            splitDockWidget(status, io, Qt::Horizontal);
+            io->show();
+            const int left = StatusWidth(status, io, width() - separator, fontMetrics().averageCharWidth() * 42);
+            resizeDocks({status, io}, {left, width() - left - separator}, Qt::Horizontal);
         }
-    if (!sides.isEmpty())
-        resizeDocks(sides, widths, Qt::Horizontal);
-    resizeDocks({m_log}, {fontMetrics().height() * 9}, Qt::Vertical);
-    if (sensors && sensors->isVisible())
-        resizeDocks({sensors}, {sensors->Pane()->sizeHint().height() + 24}, Qt::Vertical);
+        column << first;
+        heights << top;
+        addDockWidget(Qt::BottomDockWidgetArea, m_log);
+        m_log->show();
+        if (sensors) {
+            addDockWidget(Qt::BottomDockWidgetArea, sensors);
+            splitDockWidget(sensors, m_log, Qt::Vertical);
+            sensors->show();
+            column << sensors;
+            heights << Whole(sensors).height();
+        }
+        column << m_log;
+        heights << room - top - middle - separator;
+        resizeDocks(column, heights, Qt::Vertical);
+        return;
+    }
+    // Columns, where the height is short: the status with the log under it at the left, the
+    // inputs and outputs with the sensor tiles under them taking the rest of the width.
+    addDockWidget(Qt::LeftDockWidgetArea, status);
+    status->show();
+    splitDockWidget(status, m_log, Qt::Vertical);
+    m_log->show();
+    addDockWidget(Qt::RightDockWidgetArea, io);
+    io->show();
+    if (sensors) {
+        splitDockWidget(io, sensors, Qt::Vertical);
+        sensors->show();
+    }
+    const int left = StatusWidth(status, io, width() - separator, fontMetrics().averageCharWidth() * 42);
+    resizeDocks({status, io}, {left, width() - left - separator}, Qt::Horizontal);
+    resizeDocks({status, m_log}, {Whole(status).height(), room - Whole(status).height() - separator}, Qt::Vertical);
+    if (sensors)
+        resizeDocks({io, sensors}, {Whole(io).height(), room - Whole(io).height() - separator}, Qt::Vertical);
 }
 
 void CMainFrame::SaveLayout(int32_t kind)
 {
-    QSettings profile = Profile();
-    profile.setValue(LayoutName(kind), saveState(kind));
+    m_profile->setValue(LayoutName(kind), saveState(kind));
 }
 
 void CMainFrame::BuildAndSaveDefaultLayouts()
@@ -252,7 +364,7 @@ void CMainFrame::BuildAndSaveDefaultLayouts()
 void CMainFrame::ShowLayout(int32_t kind)
 {
     m_layout = kind;
-    const QByteArray state = Profile().value(LayoutName(kind)).toByteArray();
+    const QByteArray state = m_profile->value(LayoutName(kind)).toByteArray();
     if (state.isEmpty() || !restoreState(state, kind))
         BuildDefaultLayout(kind);
     // A saved layout never shows the panes of another board kind.
@@ -298,7 +410,7 @@ void CMainFrame::OnSensorsChoice(int choice)
     const auto panes = Panes(m_layout);
     if (CPaneDock* sensors = panes[2]) {
         sensors->setVisible(choice != 0);
-        if (choice != 0 && m_context.poller) {
+        if (choice != 0 && BoardIdentified()) {
             if (auto* pane = qobject_cast<CPaneSensors*>(sensors->Pane()))
                 pane->UpdatePage(m_context.poller->Device());
             sensors->UpdateValues(m_context.poller->Device());
@@ -309,7 +421,7 @@ void CMainFrame::OnSensorsChoice(int choice)
 void CMainFrame::ApplyLook(int lookId)
 {
     m_look = KnownLook(lookId);
-    Profile().setValue(kLookKey, m_look);
+    m_profile->setValue(kLookKey, m_look);
     SetApplicationLook(m_look);
     if (m_mdi)
         m_mdi->setBackground(DocumentsBackground(m_look));
@@ -381,7 +493,7 @@ void CMainFrame::TogglePane(CPaneDock* pane)
     if (!pane)
         return;
     pane->setVisible(!pane->isVisible());
-    if (pane->isVisible() && m_context.poller)
+    if (pane->isVisible() && BoardIdentified())
         pane->UpdateValues(m_context.poller->Device());
 }
 
@@ -445,6 +557,10 @@ void CMainFrame::OnDeviceNotify(int64_t code, int64_t param)
         return;
     switch (code) {
     case DEVICE_NOTIFY_PORT_CHANGE:
+        // Whatever the new port turns out to be, the board the panes showed is no longer there.
+        ClearPanes();
+        RefillDeviceCombo();
+        break;
     case DEVICE_NOTIFY_LIST_CHANGED: RefillDeviceCombo(); break;
     case DEVICE_NOTIFY_STATUS: OnStatus(); break;
     case DEVICE_NOTIFY_CONNECTION: OnConnection(param); break;
@@ -483,16 +599,25 @@ void CMainFrame::OnConnection(int64_t state)
     m_connectionImage = state;
     if (state == CONNECTION_LOST)
         OnCommunicationLost();
+    else if (state != CONNECTION_COMMUNICATING && state != CONNECTION_BOOTLOADER_COMMUNICATING)
+        ClearPanes(); // no device, or one that has not answered (yet)
 }
 
 void CMainFrame::OnCommunicationLost()
+{
+    ClearPanes();
+    OLVANE_LOG(LOG_WARNING, "Communication lost with device");
+}
+
+void CMainFrame::ClearPanes()
 {
     // The panes keep the last board's place, but never its last values as if they were live.
     for (CPaneDock* pane : Panes(m_layout))
         if (pane)
             pane->ClearValues();
-    OLVANE_LOG(LOG_WARNING, "Communication lost with device");
 }
+
+bool CMainFrame::BoardIdentified() const { return m_context.poller && m_context.poller->Device().Identified(); }
 
 void CMainFrame::OnIdentity()
 {
@@ -545,6 +670,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
                 OLVANE_LOG(LOG_ERROR, "%s", error->Message().c_str());
     }
     SaveLayout(m_layout);
+    m_profile->sync(); // on disk now, whoever holds the frame and however the process then ends
     if (m_context.stopPoller && !m_context.stopPoller())
         OLVANE_LOG(LOG_ERROR, "Hardware poller did not stop in time");
     event->accept();

@@ -24,6 +24,7 @@ class CSimulatedController;
 class CSerialBootProcess;
 class QComboBox;
 class QMdiArea;
+class QSettings;
 class QTimer;
 struct Notification;
 
@@ -33,6 +34,8 @@ struct MainFrameContext {
     const CAppSettings* settings = nullptr;
     int32_t programVersion = 0;
     QString manualPath;
+    // The program that shows the manual (the desktop's document opener unless a test says).
+    QString manualOpener = "xdg-open";
     QString dataFolder; // with a trailing separator
     // Stops the poller within a bounded time; false when it did not stop.
     std::function<bool()> stopPoller;
@@ -103,6 +106,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -114,12 +118,17 @@ private:
     void OnStatus();
     void OnConnection(int64_t state);
     void OnCommunicationLost();
+    // Empties the panes of the current layout: no board is in contact.
+    void ClearPanes();
+    bool BoardIdentified() const;
     void OnIdentity();
     void OnClockNotSet();
     void SwitchLayout(int32_t kind);
     void SaveLayout(int32_t kind);
     void BuildDefaultLayout(int32_t kind);
     void HideAllPanes();
+    void ScheduleDocumentsCheck();
+    void UpdateDocumentsArea();
     void RefillSensorsCombo();
     void OnSensorsChoice(int choice);
     void OnTabChanged(int tab);
@@ -158,6 +167,8 @@ private:
     std::array<bool, 4> m_calibrationChannelsSensor{};
     std::array<bool, 32> m_calibrationChannelsMain{};
     bool m_clockQuestionOpen = false;
+    QSettings* m_profile = nullptr; // the layouts and the look
     int m_look = 0;
     bool m_closing = false;
+    bool m_documentsCheckPending = false;
 };

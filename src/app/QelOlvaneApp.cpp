@@ -1,10 +1,12 @@
 #include "app/QelOlvaneApp.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMessageBox>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "app/NotifyBridge.h"
 #include "app/SimulatedController.h"
 #include "app/SplashWindow.h"
+#include "app/TerminationSignals.h"
 #include "base/AppSettings.h"
 #include "base/ServiceLog.h"
 #include "firmware/DfuProcess.h"
@@ -35,6 +38,7 @@ CQelOlvaneApp::CQelOlvaneApp(Options options) : m_options(std::move(options)) {}
 
 CQelOlvaneApp::~CQelOlvaneApp()
 {
+    m_signals.reset();
     ServiceLog().SetDisplaySink(nullptr);
     if (m_bridge)
         m_bridge->Detach();
@@ -117,6 +121,8 @@ bool CQelOlvaneApp::InitInstance()
     context.settings = m_settings.get();
     context.programVersion = m_version.Packed();
     context.manualPath = QString::fromStdString(m_folders.ManualPath());
+    if (!m_options.manualOpener.isEmpty())
+        context.manualOpener = m_options.manualOpener;
     context.dataFolder = QString::fromStdString(m_folders.DataFolder());
     context.stopPoller = [this] { return StopPoller(); };
     context.showAbout = [this] { CSplashWindow::ShowSplash(m_frame.get(), m_version); };
@@ -128,11 +134,34 @@ bool CQelOlvaneApp::InitInstance()
     }
     m_frame->ShowLayout(m_settings->ReadDeviceType());
 
+    m_signals = std::make_unique<CTerminationSignals>();
+    QObject::connect(m_signals.get(), &CTerminationSignals::Received, m_frame.get(),
+                     [this](int signalNumber) { CloseOnSignal(signalNumber); });
+
     m_bridge->SetTarget(m_frame.get());
     m_frame->show();
     ServiceLog().SetDisplaySink(m_bridge.get());
     m_poller->Start();
     return true;
+}
+
+void CQelOlvaneApp::CloseOnSignal(int signalNumber)
+{
+    const char* name = sigabbrev_np(signalNumber);
+    OLVANE_LOG(LOG_MAJOR, "Closing on signal SIG%s", name ? name : "?");
+    // The user could not reach the close box past a modal dialog either: each is dismissed as
+    // its Cancel would, and its own exec() returns once the event loop runs again.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->isModal() && window != m_frame.get()) {
+            if (auto* dialog = qobject_cast<QDialog*>(window))
+                dialog->reject();
+            else
+                window->close();
+        }
+    m_frame->close();
+    // Ends every event loop, the dialogs' nested ones included, even when a window that is no
+    // main window (the about box) is still shown.
+    QCoreApplication::quit();
 }
 
 bool CQelOlvaneApp::StopPoller()

@@ -16,6 +16,7 @@ class CHardwarePoller;
 class CMainFrame;
 class CNotifyBridge;
 class CSimulatedController;
+class CTerminationSignals;
 class IDeviceEnumerator;
 class QLockFile;
 
@@ -32,6 +33,8 @@ public:
         std::function<void(const QString&)> showMessage;
         // The device discovery; the platform's when empty, the simulated boards with `simulate`.
         std::function<std::unique_ptr<IDeviceEnumerator>()> discovery;
+        // The program that shows the manual; the desktop's document opener when empty.
+        QString manualOpener;
     };
 
     explicit CQelOlvaneApp(Options options);
@@ -56,6 +59,9 @@ public:
 private:
     void Show(const QString& text) const;
     bool StopPoller();
+    // A termination signal takes the close box's way out: open dialogs are dismissed, then the
+    // frame closes (settings and layout written, poller stopped) and the program ends.
+    void CloseOnSignal(int signalNumber);
 
     Options m_options;
     VersionInfo m_version;
@@ -66,5 +72,6 @@ private:
     std::unique_ptr<CSimulatedController> m_simulator;
     std::unique_ptr<CHardwarePoller> m_poller;
     std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CTerminationSignals> m_signals;
     bool m_pollerStuck = false;
 };

@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
+
+#include "InstallPaths.h"
 
 namespace {
 
@@ -79,6 +82,7 @@ std::optional<CError> CAppFolders::Find(const std::string& executablePath)
     if (auto error = MakeFolder(m_programsFolder))
         return error;
     m_programsFolder += "/";
-    m_manualPath = m_programFolder + "QEL Olvane Tester Manual.pdf";
+    const std::filesystem::path guide = m_programFolder + OLVANE_GUIDE_FROM_PROGRAM "/" OLVANE_GUIDE_FILE;
+    m_manualPath = guide.lexically_normal().string();
     return std::nullopt;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The folders of the program: the shared data folder with the settings file and the service
-// log, its "Programs" folder, and the program's own folder with the manual.
+// log, its "Programs" folder, the program's own folder, and the user guide installed beside it.
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +22,7 @@ public:
     const std::string& ProgramFolder() const { return m_programFolder; }   // with a trailing '/'
     const std::string& SettingsPath() const { return m_settingsPath; }
     const std::string& LogPath() const { return m_logPath; }
+    // The installed user guide: the documentation folder of the installation the program is in.
     const std::string& ManualPath() const { return m_manualPath; }
 
 private:

@@ -122,7 +122,7 @@ TEST_F(AppFoldersTest, CreatesTheCompanyAndProgramFoldersUnderTheUsersDataFolder
     EXPECT_EQ(folders.ProgramsFolder(), (m_dir / "QEL/QelOlvane/Programs/").string());
     EXPECT_TRUE(fs::is_directory(m_dir / "QEL/QelOlvane/Programs"));
     EXPECT_EQ(folders.ProgramFolder(), "/opt/olvane/bin/");
-    EXPECT_EQ(folders.ManualPath(), "/opt/olvane/bin/QEL Olvane Tester Manual.pdf");
+    EXPECT_EQ(folders.ManualPath(), "/opt/olvane/share/doc/olvane/user-guide.html"); // the default install folders
 }
 
 TEST_F(AppFoldersTest, FailuresGiveTheirTextsInOrder)

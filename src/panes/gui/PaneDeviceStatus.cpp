@@ -33,12 +33,13 @@ CPaneDeviceStatus::CPaneDeviceStatus(uint32_t deviceType, bool showsCycleTest, Q
       m_progressBar(new QProgressBar(this)), m_timer(new QTimer(this))
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 8, 8, 8);
+    column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     column->addWidget(m_state);
 
     // The LEDs beside the Errors list: both are read at a glance.
     auto* ledBox = new CGroupBoxColor(tr("LEDs"), this);
     auto* ledGrid = new QGridLayout(ledBox);
+    ledGrid->setContentsMargins(0, 0, fontMetrics().averageCharWidth(), 0);
     for (int i = 0; i < 3; ++i) {
         auto* led = new CLed(ledBox);
         led->setObjectName(kLeds[i].name);

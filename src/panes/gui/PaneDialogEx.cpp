@@ -36,6 +36,8 @@ QLineEdit* CPaneDialogEx::MakeField(const QString& name)
 QLineEdit* CPaneDialogEx::AddField(QFormLayout* form, const QString& label, const QString& name)
 {
     QLineEdit* field = MakeField(name);
+    form->setVerticalSpacing(kRowSpacing);
+    form->setContentsMargins(0, 0, 0, 0); // the group frame around the form keeps its own margins
     form->addRow(label, field);
     return field;
 }

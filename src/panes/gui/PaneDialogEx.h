@@ -16,6 +16,11 @@ class QLineEdit;
 class CPaneDialogEx : public QWidget {
     Q_OBJECT
 public:
+    // Rows of fields sit close and the pane's margins are narrow, so every group of every pane
+    // fits the window at once on a 1280 x 800 screen.
+    static constexpr int kRowSpacing = 2;
+    static constexpr int kMargin = 4;
+
     explicit CPaneDialogEx(QWidget* parent = nullptr);
 
     // Once, right after the frame created the pane.

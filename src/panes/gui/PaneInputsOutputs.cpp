@@ -11,7 +11,7 @@
 
 CPaneInputsOutputs::CPaneInputsOutputs(QWidget* parent) : CPaneDialogEx(parent), m_row(new QHBoxLayout(this))
 {
-    m_row->setContentsMargins(8, 8, 8, 8);
+    m_row->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
 }
 
 CGroupBoxColor* CPaneInputsOutputs::AddGroup(const QString& caption, int column)
@@ -19,6 +19,8 @@ CGroupBoxColor* CPaneInputsOutputs::AddGroup(const QString& caption, int column)
     auto* group = new CGroupBoxColor(caption, this);
     auto* grid = new QGridLayout(group);
     grid->setHorizontalSpacing(fontMetrics().averageCharWidth());
+    grid->setVerticalSpacing(kRowSpacing);
+    grid->setContentsMargins(0, 0, 0, 0); // the group frame keeps its own margins
     while (static_cast<int>(m_columns.size()) <= column) {
         auto* stack = new QVBoxLayout;
         stack->addStretch();

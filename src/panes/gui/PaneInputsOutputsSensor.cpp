@@ -16,7 +16,7 @@ CPaneInputsOutputsSensor::CPaneInputsOutputsSensor(QWidget* parent) : CPaneInput
     // The board's own counts, in record order.
     m_board = {AddCount(adcs, tr("VBAT:"), "boardAdc0", 2), AddCount(adcs, tr("Internal Ref:"), "boardAdc1", 2),
                AddCount(adcs, tr("Temperature:"), "boardAdc2", 2)};
-    m_outputs = AddPins(AddGroup(tr("Outputs"), 1), SensorOutputPinLabel, BitRange(0, 30), "output", 2);
+    m_outputs = AddPins(AddGroup(tr("Outputs"), 1), SensorOutputPinLabel, BitRange(0, 30), "output", 3);
 }
 
 void CPaneInputsOutputsSensor::UpdateValues(CDevice& device)

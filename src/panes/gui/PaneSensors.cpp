@@ -10,7 +10,7 @@
 CPaneSensors::CPaneSensors(QWidget* parent) : CPaneDialogEx(parent)
 {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 8, 8, 8);
+    row->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     for (int k = 0; k < kTiles; ++k) {
         TileFields& t = m_tiles[static_cast<std::size_t>(k)];
         const QString prefix = QString("tile%1_").arg(k);
@@ -18,6 +18,8 @@ CPaneSensors::CPaneSensors(QWidget* parent) : CPaneDialogEx(parent)
         t.frame->setObjectName(QString("tile%1").arg(k));
         auto* form = new QFormLayout(t.frame);
         form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        form->setVerticalSpacing(kRowSpacing);
+        form->setContentsMargins(0, 0, 0, 0); // the tile's frame keeps its own margins
         t.label = MakeField(prefix + "label");
         t.state = MakeField(prefix + "state");
         for (QLineEdit* line : {t.label, t.state}) {

@@ -1,10 +1,15 @@
 // Start-up and exit of the application object: the single-instance lock, the settings file,
 // the log lines, the layout to start with and the per-user profile.
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 
+#include "app/CaptionBar.h"
 #include "app/MainFrame.h"
+#include "app/OutputList.h"
+#include "app/OutputWnd.h"
 #include "app/RibbonBar.h"
 #include "app/RibbonGroup.h"
 #include "base/VersionInfo.h"
@@ -207,6 +212,64 @@ private slots:
         QVERIFY(state);
         QVERIFY2(WaitFor([&] { return state->text() == "Running"; }, 5000), qPrintable(state->text()));
         QCOMPARE(CountReceived(*app.Simulator()->Board(BoardKind::Main), CMD_SET_OPERATING_MODE), 0);
+        QVERIFY(frame.close());
+    }
+
+    // A look chosen while the program runs gives every widget the colours a fresh start in that
+    // look gives it: the ribbon (selected tab, checked buttons), the caption bar, the panes and
+    // their LEDs, and the log.
+    void LookSwitchesLiveAsAfterARestart()
+    {
+        TestFolders folders;
+        QVERIFY(QDir().mkpath(folders.DataFolder()));
+        Write(folders.SettingsPath(), "[Global]\r\nDeviceType=3\r\nSavedVersion=1\r\n"); // not a first start
+        const auto start = [&](int look) {
+            QSettings("QEL", "QelOlvane").setValue("ApplicationLook", look);
+            auto app = std::make_unique<CQelOlvaneApp>(folders.Options(false));
+            if (!app->InitInstance())
+                return std::unique_ptr<CQelOlvaneApp>();
+            app->MainFrame()->resize(1280, 800);
+            return app;
+        };
+        const auto looks = [](CMainFrame& frame) {
+            QCoreApplication::processEvents();
+            QMap<QString, QImage> images;
+            images["ribbon"] = frame.Ribbon()->grab().toImage();
+            images["caption bar"] = frame.CaptionBar()->grab().toImage();
+            // The lines without their time stamps, which differ from one start to the next.
+            COutputList* log = frame.LogPane()->List();
+            for (int row = 0; row < log->count(); ++row)
+                log->item(row)->setText(log->item(row)->text().remove(QRegularExpression("^[0-9/]+ [0-9:]+: ")));
+            images["log"] = frame.LogPane()->grab().toImage();
+            for (CPaneDock* pane : frame.Panes(frame.Layout()))
+                if (pane && pane->isVisible())
+                    images[pane->objectName()] = pane->grab().toImage();
+            return images;
+        };
+        QMap<int, QMap<QString, QImage>> fresh;
+        for (int look : {int(ID_VIEW_APPLOOK_VS_2008), int(ID_VIEW_APPLOOK_DARK)}) {
+            auto app = start(look);
+            QVERIFY(app);
+            QVERIFY(QTest::qWaitForWindowExposed(app->MainFrame()));
+            fresh[look] = looks(*app->MainFrame());
+            QVERIFY(app->MainFrame()->close());
+        }
+        QVERIFY(fresh[ID_VIEW_APPLOOK_VS_2008]["ribbon"] != fresh[ID_VIEW_APPLOOK_DARK]["ribbon"]);
+
+        auto app = start(ID_VIEW_APPLOOK_VS_2008);
+        QVERIFY(app);
+        CMainFrame& frame = *app->MainFrame();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        for (int look : {int(ID_VIEW_APPLOOK_DARK), int(ID_VIEW_APPLOOK_VS_2008)}) {
+            frame.OnCommand(look);
+            const auto live = looks(frame);
+            QCOMPARE(live.keys(), fresh[look].keys());
+            QStringList differ;
+            for (const QString& part : live.keys())
+                if (live[part] != fresh[look][part])
+                    differ.append(part);
+            QVERIFY2(differ.isEmpty(), qPrintable(QString("after switching to look %1, unlike a fresh start: %2").arg(look).arg(differ.join(", "))));
+        }
         QVERIFY(frame.close());
     }
 

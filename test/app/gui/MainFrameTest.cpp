@@ -16,7 +16,9 @@
 #include "app/RibbonBar.h"
 #include "links/HardwarePoller.h"
 #include "panes/gui/PaneDock.h"
+#include "sim/FaultPlan.h"
 #include "test/support/GuiTestSupport.h"
+#include "widgets/Led.h"
 #include "widgets/CommandId.h"
 
 namespace {
@@ -286,6 +288,65 @@ private slots:
         QFile log(folders.LogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll().count("Communication lost with device"), 1);
+        QVERIFY(frame.close());
+    }
+
+    // Every way the contact ends leaves the panes of the board that was shown empty and dark,
+    // as lost communication does: nothing on screen passes for live values.
+    void EveryEndOfTheConnectionEmptiesThePanes_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("None") << "none";
+        QTest::newRow("another device") << "another";
+        QTest::newRow("a port that never answers") << "silent";
+        QTest::newRow("unplug") << "unplug";
+    }
+
+    void EveryEndOfTheConnectionEmptiesThePanes()
+    {
+        QFETCH(QString, end);
+        TestFolders folders;
+        CQelOlvaneApp app(folders.Options(true));
+        QVERIFY(app.InitInstance());
+        CMainFrame& frame = *app.MainFrame();
+        CHardwarePoller& poller = *app.Poller();
+        QVERIFY(SelectBoard(app, "Simulated main board", DEVICE_TYPE_MAIN));
+        const auto panes = frame.Panes(DEVICE_TYPE_MAIN);
+        for (CPaneDock* pane : panes)
+            QVERIFY2(WaitFor([&] { return !PaneValues(pane).contains(QString()) || pane == panes[2]; }), qPrintable(pane->objectName()));
+        auto* stableAdc = panes[2]->findChild<QLineEdit*>("tile0_stableAdc");
+        QVERIFY(WaitFor([&] { return stableAdc->testAttribute(Qt::WA_SetPalette); })); // coloured by its quality
+        QVERIFY(panes[0]->findChild<CLed*>("ledAlive")->Lit());
+
+        auto entry = [&](const std::string& prefix) {
+            for (const std::string& e : poller.DeviceList())
+                if (e.rfind(prefix, 0) == 0)
+                    return e;
+            return std::string();
+        };
+        if (end == "none") {
+            poller.SelectPort({});
+        } else if (end == "another") {
+            poller.SelectPort(entry("Simulated relay card"));
+        } else if (end == "silent") {
+            std::string error;
+            app.Simulator()->Board(BoardKind::Sensor)->AddFault(*ParseFaultSpec("no-answer", BoardKind::Sensor, error));
+            poller.SelectPort(entry("Simulated sensor card"));
+        } else {
+            app.Simulator()->Board(BoardKind::Main)->Stop();
+        }
+        QVERIFY(WaitFor([&] { return frame.ConnectionImage() != CONNECTION_COMMUNICATING; }));
+        if (end == "another")
+            QVERIFY(WaitFor([&] { return frame.Layout() == DEVICE_TYPE_RELAY; }));
+        QTest::qWait(500); // whatever the old board still had on its way has arrived
+        for (CPaneDock* pane : panes)
+            for (QLineEdit* field : pane->findChildren<QLineEdit*>())
+                QVERIFY2(field->text().isEmpty(), qPrintable(pane->objectName() + " " + field->objectName() + ": " + field->text()));
+        for (CLed* led : panes[0]->findChildren<CLed*>())
+            QVERIFY2(!led->Lit(), qPrintable(led->objectName()));
+        QVERIFY(!stableAdc->testAttribute(Qt::WA_SetPalette));
+        if (end != "another")
+            QCOMPARE(frame.Layout(), int32_t{DEVICE_TYPE_MAIN}); // the board's place stays
         QVERIFY(frame.close());
     }
 
