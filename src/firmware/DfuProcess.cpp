@@ -66,7 +66,7 @@ void CDfuProcess::Stop()
     // A transfer to a hung device must not hold up the poller: the worker is left to end by
     // itself, and the link thread never starts a second one while it runs.
     if (!m_thread.Stop(kStopWaitMs))
-        m_link.Fail("WAIT_TIMEOUT", LINK_FAILED);
+        SetError("WAIT_TIMEOUT", ETIMEDOUT);
 }
 
 void CDfuProcess::Restart()

@@ -71,13 +71,14 @@ public:
     // never doubled: a new one starts only once the old one has ended.
     void Start() override;
     // Stops the worker and waits up to kStopWaitMs for it; an operation still running ends as
-    // failed. A worker that does not end in time leaves the state LINK_FAILED with "WAIT_TIMEOUT".
+    // failed. A worker that does not end in time leaves the state LINK_ERROR_AFTER_CONTACT with
+    // "WAIT_TIMEOUT" and the system's message for a time-out.
     void Stop() override;
     // The DFU process has no lighter recovery than a fresh worker, which opens the device again.
     void Reset() override { Restart(); }
     void Restart() override;
-    // LINK_CLOSED, LINK_COMMUNICATING, LINK_FAILED (a stop that timed out) or
-    // LINK_ERROR_AFTER_CONTACT (the device or the tick failed).
+    // LINK_CLOSED, LINK_COMMUNICATING or LINK_ERROR_AFTER_CONTACT (the device or the tick
+    // failed, or a stop timed out).
     int32_t State() const override { return m_link.State(); }
     std::string FailureText() const override { return m_link.FailureText(); }
 

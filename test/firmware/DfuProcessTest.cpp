@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
+#include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "firmware/DfuProcess.h"
 #include "firmware/FirmwareNotice.h"
@@ -450,12 +451,13 @@ TEST(DfuProcess, StopGivesUpOnAHungTransferAfterASecondAndNeverStartsASecondWork
     const auto waited = std::chrono::steady_clock::now() - begin;
     EXPECT_GE(waited, 1000ms);
     EXPECT_LT(waited, 3000ms);
-    EXPECT_EQ(process.State(), LINK_FAILED);
-    EXPECT_EQ(process.FailureText(), "WAIT_TIMEOUT");
+    // A stop that timed out is a failure of the process, with the system's message for it.
+    EXPECT_EQ(process.State(), LINK_ERROR_AFTER_CONTACT);
+    EXPECT_EQ(process.FailureText(), "WAIT_TIMEOUT: " + std::string(std::strerror(ETIMEDOUT)));
     // A second worker would open the device and be in contact at once.
     process.Start();
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(process.State(), LINK_FAILED) << "the hung worker still owns the device";
+    EXPECT_EQ(process.State(), LINK_ERROR_AFTER_CONTACT) << "the hung worker still owns the device";
 
     gate.Open();
     process.Stop(); // the worker ends once its transfer returns
