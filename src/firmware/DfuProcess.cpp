@@ -255,6 +255,12 @@ bool CDfuProcess::Opening()
         opened = m_device.Open();
         if (opened)
             m_device.BuildMemoryMap(); // a map it cannot finish stays as far as it got
+        // The interface keeps whatever alternate setting an earlier host chose: without the
+        // internal flash's own, an erase or write could reach another memory.
+        if (opened && !m_device.SelectAlternateSetting(kFlashAlternateSetting)) {
+            m_device.Close();
+            opened = false;
+        }
     }
     {
         std::lock_guard lock(m_publishedMutex);

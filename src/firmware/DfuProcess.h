@@ -128,6 +128,8 @@ private:
         STEP_SERIAL_WRITE = 10,
         STEP_FINISH = 12,
     };
+    // The memory every operation works on: the internal flash, the DFU interface's first.
+    static constexpr uint8_t kFlashAlternateSetting = 0;
     // The progress a whole-flash erase announces: it takes about 57 ticks of 250 ms.
     static constexpr uint32_t kMassEraseSteps = 60;
     using Clock = std::chrono::steady_clock;

@@ -115,6 +115,21 @@ TEST(DfuFlashCli, InjectedFaultsEndInTheFailureMessage)
     }
 }
 
+// A boot loader that an earlier host left in the option bytes' alternate setting refuses every
+// flash address until the flash's setting is selected again, which the upgrade does first.
+TEST(DfuFlashCli, SelectsTheFlashOfABootLoaderLeftInAnotherMemory)
+{
+    ScratchDir dir;
+    const SimDfu sim(dir, {"alternate:1"});
+    const std::string release = Firmware(dir, "release.dfu", kImage);
+    CliRun run = Cli(dir, sim.Flash(release));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Upgrade finished\n");
+    run = Cli(dir, sim.Flash(release + " --verify"));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Verify finished\n");
+}
+
 TEST(DfuFlashCli, InProcessSimulator)
 {
     ScratchDir dir;
@@ -167,6 +182,7 @@ TEST(DfuFlashCli, OlvaneSimRefusesWhatTheBootLoaderCannotDo)
         {"--fault bogus", "olvane-sim: unknown DFU fault 'bogus'\n"},
         {"--fault write-protect:08004000", "olvane-sim: unknown DFU fault 'write-protect:08004000'\n"},
         {"--fault unplug@requests=x", "olvane-sim: unknown DFU fault 'unplug@requests=x'\n"},
+        {"--fault alternate:256", "olvane-sim: unknown DFU fault 'alternate:256'\n"},
         {"--clock-unset", "olvane-sim: option --clock-unset is not for --kind dfu\n"},
         {"--socket", "olvane-sim: option --socket needs a value\n"},
     };

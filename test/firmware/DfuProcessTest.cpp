@@ -393,6 +393,39 @@ TEST(DfuProcess, DeviceThatCannotBeOpened)
     EXPECT_EQ(n->lParam, FIRMWARE_END_FAILED);
 }
 
+// An earlier host (another tool, or a device map read of another memory) may have left the DFU
+// interface in another alternate setting; the process selects the internal flash's before it
+// reports contact, so its commands reach the flash.
+TEST(DfuProcess, SelectsTheFlashsAlternateSettingOnOpening)
+{
+    CNotificationQueue queue;
+    CSimDfuDevice sim{kSimTiming};
+    sim.LeaveInAlternateSetting(1);
+    CDfuProcess process(queue, sim, kTiming);
+    process.SetTarget("DFU", CSimDfuDevice::kPath);
+    process.Start();
+    for (int i = 0; i < 5000 && process.State() == LINK_CLOSED; ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(process.State(), LINK_COMMUNICATING) << process.FailureText();
+    EXPECT_EQ(sim.AlternateSetting(), 0);
+    EXPECT_EQ(sim.AlternateSelections(), 1u);
+
+    ScratchDir dir;
+    const auto image = Bytes(5000, 3);
+    ASSERT_EQ(Refusal(process.StartUpgrade(dir.Write("fw.dfu", File({Target{.elements = {{0x08000000, image}}}})))),
+              "");
+    std::optional<Notification> last;
+    while (auto n = queue.Take(10s)) {
+        last = n;
+        if (n->wParam >= DFU_NOTIFY_ERASE_ENDED)
+            break;
+    }
+    ASSERT_TRUE(last);
+    EXPECT_EQ(ReadDfuNotify(*last).text, "Upgrade finished");
+    EXPECT_EQ(sim.ReadFlash(0x08000000, image.size()), image);
+    process.Stop();
+}
+
 namespace {
 
 // The simulated boot loader behind a gate: a class request waits while the gate is shut, as a
@@ -401,6 +434,7 @@ class CGatedTransport final : public IDfuTransport {
 public:
     explicit CGatedTransport(IDfuTransport& inner) : m_inner(inner) {}
     void Shut() { m_open.store(false); }
+    void RefuseAlternateSetting() { m_refuseAlternate.store(true); }
     void Open() { m_open.store(true); }
     bool Waiting() const { return m_waiting.load(); }
 
@@ -409,6 +443,10 @@ public:
     int GetDescriptor(uint8_t type, uint8_t index, uint16_t language, std::span<uint8_t> out) override
     {
         return m_inner.GetDescriptor(type, index, language, out);
+    }
+    bool SetAlternateSetting(uint16_t interfaceNumber, uint8_t alternateSetting) override
+    {
+        return !m_refuseAlternate.load() && m_inner.SetAlternateSetting(interfaceNumber, alternateSetting);
     }
     int ClassRequest(bool deviceToHost, uint8_t request, uint16_t value, uint16_t interfaceNumber,
                      std::span<uint8_t> data) override
@@ -425,9 +463,29 @@ private:
     IDfuTransport& m_inner;
     std::atomic<bool> m_open{true};
     std::atomic<bool> m_waiting{false};
+    std::atomic<bool> m_refuseAlternate{false};
 };
 
 } // namespace
+
+// Without the flash's alternate setting no command of the process is known to reach the flash:
+// a device that refuses the selection is not taken into contact.
+TEST(DfuProcess, DeviceThatRefusesTheFlashsAlternateSetting)
+{
+    CNotificationQueue queue;
+    CSimDfuDevice sim{kSimTiming};
+    CGatedTransport gate(sim);
+    gate.RefuseAlternateSetting();
+    CDfuProcess process(queue, gate, kTiming);
+    process.SetTarget("DFU", CSimDfuDevice::kPath);
+    process.Start();
+    for (int i = 0; i < 5000 && process.State() == LINK_CLOSED; ++i)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(process.State(), LINK_ERROR_AFTER_CONTACT);
+    EXPECT_EQ(process.FailureText(), "Failed to open DFU device.");
+    EXPECT_FALSE(sim.IsOpen());
+    process.Stop();
+}
 
 TEST(DfuProcess, StopGivesUpOnAHungTransferAfterASecondAndNeverStartsASecondWorker)
 {
