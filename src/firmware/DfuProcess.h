@@ -45,6 +45,10 @@ struct DfuTiming {
     std::chrono::milliseconds eraseTickSleep{250};
     uint32_t eraseSleepTicks = 55;
     std::chrono::milliseconds massEraseLimit{120000};
+    // A boot loader erasing its whole flash may not answer DFU_GETSTATUS at all; polls that keep
+    // failing are asked again on the following ticks for this long, well above the longest
+    // whole-flash erase, before the erase ends as failed.
+    std::chrono::milliseconds statusRetryLimit{60000};
     std::chrono::milliseconds verifyEndSleep{500};
     // The longest any one command may keep the device busy (a 128 KB sector erase takes ~2 s).
     std::chrono::milliseconds commandLimit{20000};
@@ -146,6 +150,8 @@ private:
     void Step();
     void StepStart();
     void StepMassErase();
+    // The first tick of a whole-flash erase: the command, and the status that it is running.
+    void BeginMassErase();
     void StepSectorErase();
     void StepWrite();
     void StepVerify();
@@ -160,8 +166,12 @@ private:
 
     // Waits on the stop event only; false when the worker is being stopped.
     bool Pause(std::chrono::milliseconds duration);
+    // A transfer that fails leaves the transport's reason as the failure detail.
     bool GetStatus(DFU_STATUS& status);
     bool Request(bool deviceToHost, uint8_t request, uint16_t value, std::span<uint8_t> data);
+    bool TransferFailed();
+    // DFU_CLRSTATUS, whose refusal by the device is no failure.
+    void ClearStatus();
     bool DeviceError(const DFU_STATUS& status);
     bool WaitWhileBusy(DFU_STATUS& status, Clock::time_point deadline);
     // From `known`, the status just read, when there is one.
@@ -194,6 +204,7 @@ private:
     uint32_t m_totalSteps = 0;
     uint32_t m_eraseTicks = 0;
     Clock::time_point m_eraseStarted{}, m_erasePollAt{};
+    std::optional<Clock::time_point> m_statusFailingSince; // unanswered status polls since then
     std::vector<uint32_t> m_eraseList;
     std::size_t m_eraseIndex = 0;
     MainBoardFirmware m_firmware; // elements, block count and directory of the loaded file

@@ -103,7 +103,7 @@ TEST(DfuFlashCli, InjectedFaultsEndInTheFailureMessage)
     };
     const Case cases[] = {
         {"write-protect:0x08004000", "\nolvane-cli: Upgrade failed: Device error errERASE at 08004000H.\n"},
-        {"unplug@requests=40", "\nolvane-cli: Upgrade failed: the device: DFU request: No such device\n"},
+        {"unplug@requests=40", "\nolvane-cli: Upgrade failed: DFU request: No such device\n"},
     };
     for (const Case& c : cases) {
         ScratchDir dir;

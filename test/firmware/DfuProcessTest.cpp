@@ -24,6 +24,7 @@ constexpr DfuTiming kTiming{.tick = 2ms,
                             .eraseTickSleep = 1ms,
                             .eraseSleepTicks = 3,
                             .massEraseLimit = 3000ms,
+                            .statusRetryLimit = 300ms,
                             .verifyEndSleep = 1ms,
                             .commandLimit = 1000ms,
                             .idleAttempts = 8};
@@ -242,6 +243,33 @@ TEST_F(DfuProcessTest, WholeFlashErase)
     EXPECT_EQ(sim.EarlyPolls(), 0u);
 }
 
+// A boot loader erasing its whole flash may leave DFU_GETSTATUS unanswered: failed polls are
+// asked again on the following ticks, and only polls that keep failing past the bound end the
+// erase, with the transport's reason.
+TEST_F(DfuProcessTest, WholeFlashEraseOutlastsUnansweredStatusPolls)
+{
+    // From the first tick after the erase command on, the device leaves polls unanswered.
+    uint32_t failing = 3;
+    int erasingTicks = 0;
+    sink.hook = [&](const Notification& n) {
+        if (n.wParam == DFU_NOTIFY_ERASING_MCU && ++erasingTicks == 2)
+            sim.FailStatusPolls(failing);
+    };
+    Outcome run = Operate(process.StartErase());
+    EXPECT_EQ(run.Message(), "Erase finished");
+    EXPECT_EQ(sim.MassErases(), 1u);
+
+    failing = UINT32_MAX;
+    erasingTicks = 0;
+    const auto start = std::chrono::steady_clock::now();
+    run = Operate(process.StartErase());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, kTiming.statusRetryLimit);
+    EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_ERASE_ENDED);
+    EXPECT_EQ(run.Last().lParam, FIRMWARE_END_FAILED);
+    EXPECT_EQ(run.Message(), "Erase failed: Operation timed out");
+    sim.FailStatusPolls(0);
+}
+
 TEST_F(DfuProcessTest, EveryFailureEndsTheOperationWithItsMessage)
 {
     Load({{0x08000000, Bytes(20000, 1)}});
@@ -265,13 +293,14 @@ TEST_F(DfuProcessTest, EveryFailureEndsTheOperationWithItsMessage)
     EXPECT_EQ(run.Message(), "Upgrade failed: The device does not return to idle.");
     sim.SetIgnoreClearStatus(false);
 
-    // Verify a good image while the device leaves the bus part of the way through.
+    // Verify a good image while the device leaves the bus part of the way through: the
+    // transport's reason is the detail, never an empty text after the colon.
     sim.LoadFlash(0x08000000, Bytes(20000, 1));
     sim.UnplugAfter(60);
     run = Verify();
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_VERIFY_ENDED);
     EXPECT_EQ(run.Last().lParam, FIRMWARE_END_FAILED);
-    EXPECT_EQ(run.Message(), "Verify failed: ");
+    EXPECT_EQ(run.Message(), "Verify failed: No such device");
     EXPECT_GE(run.Params(DFU_NOTIFY_VERIFYING_BLOCK).size(), 1u);
     EXPECT_LT(run.Params(DFU_NOTIFY_VERIFYING_BLOCK).size(), 10u);
 }
