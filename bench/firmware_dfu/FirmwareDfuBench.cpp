@@ -1,6 +1,6 @@
 // Main-board upgrade time (erase the image's sectors, write, verify) through the DfuSe boot-loader
 // model with its default busy times. Our client is CDfuProcess as the desktop program and
-// olvane-cli run it (20 ms tick), on the model in this process and across the socket olvane-sim
+// olvane-cli run it (20 ms tick, transfers back to back), on the model in this process and across the socket olvane-sim
 // serves. The peer, in the same run on the same model, is the ideal: one Set Address Pointer,
 // then one transfer-size block per exchange with consecutive block numbers, waiting exactly
 // the poll time-out the device reports after each command and nothing else. Also shown is

@@ -204,13 +204,19 @@ void CDfuProcess::ThreadProc()
     while (running) {
         CEventFd& stop = m_thread.StopEvent();
         pollfd fds[] = {{stop.Fd(), POLLIN, 0}, {m_wakeEvent.Fd(), POLLIN, 0}, {m_timer.Fd(), POLLIN, 0}};
-        if (::poll(fds, 3, -1) < 0) {
+        // Each step of a transfer has already waited the device's poll time-out, so the next one
+        // may go at once; the stop and wake events are still looked at first, between steps.
+        const bool streaming = ticking && Streaming();
+        const int ready = ::poll(fds, 3, streaming ? 0 : -1);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             SetError("poll", errno);
             break;
         }
-        if (fds[0].revents & POLLIN) {
+        if (ready == 0) {
+            Step();
+        } else if (fds[0].revents & POLLIN) {
             stop.Clear();
             running = false;
         } else if (fds[1].revents & POLLIN) {
@@ -455,6 +461,18 @@ bool CDfuProcess::CurrentBlock(uint32_t& address, uint32_t& length)
     address = element.m_address + offset;
     length = std::min(transferSize, element.m_size - offset);
     return true;
+}
+
+bool CDfuProcess::Streaming() const
+{
+    switch (m_step.load(std::memory_order_acquire)) {
+    case STEP_SECTOR_ERASE:
+    case STEP_WRITE:
+    case STEP_VERIFY:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CDfuProcess::Step()

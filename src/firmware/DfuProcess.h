@@ -1,7 +1,8 @@
 #pragma once
 // CDfuProcess: the main board's firmware process over its DFU boot loader. One operation at a
 // time (erase the whole flash, upgrade, verify, read or write the PCB serial number) runs as a
-// step machine on a worker thread with a 20 ms tick; each operation loads its file, works out
+// step machine on a worker thread with a 20 ms tick (an upgrade's or verify's transfers follow
+// each other as soon as the device's poll time-out allows); each operation loads its file, works out
 // its own progress steps and reports itself as WM_FIRMWARE_NOTIFY codes (base/NotifyCodes.h,
 // read by firmware/FirmwareNotice.h). Every operation that starts ends with exactly one end
 // code: finished, canceled or failed. The process is the hardware poller's connection in its
@@ -148,6 +149,9 @@ private:
     bool Opening();
     void SetError(const std::string& text, int error);
     void Step();
+    // True while the step in hand is one of an upgrade's or verify's transfers (sector erase,
+    // write, verify), which follow each other as fast as the device allows instead of one a tick.
+    bool Streaming() const;
     void StepStart();
     void StepMassErase();
     // The first tick of a whole-flash erase: the command, and the status that it is running.
