@@ -212,12 +212,7 @@ TEST(DfuSocket, ProcessUpgradesThroughTheSocket)
     const auto image = Bytes(20000, 4);
     ASSERT_EQ(Refusal(process.StartUpgrade(served.dir.Write("fw.dfu", File({Target{.elements = {{0x08000000, image}}}})))),
               "");
-    std::optional<Notification> last;
-    while (auto n = queue.Take(10s)) {
-        last = n;
-        if (n->wParam >= DFU_NOTIFY_ERASE_ENDED)
-            break;
-    }
+    const std::optional<Notification> last = TakeEnd(queue, 10s);
     ASSERT_TRUE(last);
     EXPECT_EQ(ReadDfuNotify(*last).text, "Upgrade finished");
     EXPECT_EQ(served.sim.ReadFlash(0x08000000, image.size()), image);
