@@ -1,11 +1,16 @@
 // Main-board upgrade time (erase the image's sectors, write, verify) through the DfuSe boot-loader
 // model with its default busy times. Our client is CDfuProcess as the desktop program and
-// olvane-cli run it (20 ms tick), on the model in this process and across the socket olvane-sim
-// serves. The peer, in the same run on the same model, is the ideal: one Set Address Pointer,
-// then one transfer-size block per exchange with consecutive block numbers, waiting exactly
-// the poll time-out the device reports after each command and nothing else. Also shown is
-// the floor: the sum of those poll time-outs alone. Reports seconds, bytes per second and the
-// ratio ideal / ours.
+// olvane-cli run it (20 ms tick, an upgrade's transfers back to back), on the model in this
+// process and across the socket olvane-sim serves. Two peers run in the same run on the same
+// model, each waiting exactly the poll time-out the device reports after each command and
+// nothing else:
+// - the ideal: one Set Address Pointer, then one transfer-size block per exchange with
+//   consecutive block numbers;
+// - the same exchange as ours: a Set Address Pointer before every block written and every
+//   block read back (each with its own busy time), and the pause before a verify ends
+//   (DfuTiming::verifyEndSleep). What ours takes beyond this one is our own overhead.
+// Also shown is the floor: the sum of the ideal's poll time-outs alone. Reports seconds, bytes
+// per second and the ratios of each peer's time to ours.
 //
 //   bench_firmware_dfu [image KiB (256)] [runs (3)]
 #include <algorithm>
@@ -36,38 +41,50 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The ideal client: every request is the one the protocol needs, every wait the device's own.
+// A client whose every wait is the device's own. The ideal sends only the requests the
+// protocol needs; with `addressEachBlock` it sends the exchange CDfuProcess sends instead: the
+// address pointer set before every block, each block at block number 2, and `endPause` at the
+// end of the verify.
 class CIdealClient {
 public:
-    explicit CIdealClient(IDfuTransport& device, uint16_t transferSize) : m_device(device), m_transferSize(transferSize) {}
+    explicit CIdealClient(IDfuTransport& device, uint16_t transferSize, bool addressEachBlock = false,
+                          std::chrono::milliseconds endPause = {})
+        : m_device(device), m_transferSize(transferSize), m_addressEachBlock(addressEachBlock), m_endPause(endPause)
+    {
+    }
 
     bool Upgrade(const std::vector<uint32_t>& sectors, const std::vector<uint8_t>& image)
     {
         for (uint32_t sector : sectors)
-            if (!Command({0x41, uint8_t(sector), uint8_t(sector >> 8), uint8_t(sector >> 16), uint8_t(sector >> 24)}))
+            if (!Command(0x41, sector))
                 return false;
-        if (!Command({0x21, uint8_t(kStart), uint8_t(kStart >> 8), uint8_t(kStart >> 16), uint8_t(kStart >> 24)}))
+        if (!m_addressEachBlock && !Command(0x21, kStart))
             return false;
         const std::size_t blocks = (image.size() + m_transferSize - 1) / m_transferSize;
         for (std::size_t i = 0; i < blocks; ++i) {
             std::vector<uint8_t> block(image.begin() + i * m_transferSize,
                                        image.begin() + std::min(image.size(), (i + 1) * m_transferSize));
-            if (m_device.ClassRequest(false, DFU_DNLOAD, static_cast<uint16_t>(kDfuseFirstDataBlock + i), 0, block) < 0 ||
+            if ((m_addressEachBlock && !Command(0x21, Address(i))) ||
+                m_device.ClassRequest(false, DFU_DNLOAD, BlockNumber(i), 0, block) < 0 ||
                 !WaitDone(DFU_STATE_DNLOAD_IDLE))
                 return false;
         }
         // The address pointer stays; reading starts from dfuIDLE.
-        if (m_device.ClassRequest(false, DFU_ABORT, 0, 0, {}) < 0)
+        if (!Abort())
             return false;
         std::vector<uint8_t> back(m_transferSize);
         for (std::size_t i = 0; i < blocks; ++i) {
             const std::size_t length = std::min<std::size_t>(m_transferSize, image.size() - i * m_transferSize);
-            if (m_device.ClassRequest(true, DFU_UPLOAD, static_cast<uint16_t>(kDfuseFirstDataBlock + i), 0,
-                                      std::span(back.data(), length)) != static_cast<int>(length) ||
+            // From dfuUPLOAD-IDLE or dfuDNLOAD-IDLE back to dfuIDLE around each address.
+            if (m_addressEachBlock && ((i > 0 && !Abort()) || !Command(0x21, Address(i)) || !Abort()))
+                return false;
+            if (m_device.ClassRequest(true, DFU_UPLOAD, BlockNumber(i), 0, std::span(back.data(), length)) !=
+                    static_cast<int>(length) ||
                 !std::equal(back.begin(), back.begin() + length, image.begin() + i * m_transferSize))
                 return false;
         }
-        return m_device.ClassRequest(false, DFU_ABORT, 0, 0, {}) == 0;
+        std::this_thread::sleep_for(m_endPause);
+        return Abort();
     }
 
     // The poll time-outs the device asked for in the last upgrade.
@@ -75,8 +92,18 @@ public:
     void ResetWaited() { m_waited = {}; }
 
 private:
-    bool Command(std::vector<uint8_t> command)
+    uint32_t Address(std::size_t block) const { return kStart + static_cast<uint32_t>(block * m_transferSize); }
+    uint16_t BlockNumber(std::size_t block) const
     {
+        return static_cast<uint16_t>(kDfuseFirstDataBlock + (m_addressEachBlock ? 0 : block));
+    }
+
+    bool Abort() { return m_device.ClassRequest(false, DFU_ABORT, 0, 0, {}) == 0; }
+
+    bool Command(uint8_t code, uint32_t address)
+    {
+        uint8_t command[] = {code, uint8_t(address), uint8_t(address >> 8), uint8_t(address >> 16),
+                             uint8_t(address >> 24)};
         return m_device.ClassRequest(false, DFU_DNLOAD, kDfuseCommandBlock, 0, command) >= 0 &&
                WaitDone(DFU_STATE_DNLOAD_IDLE);
     }
@@ -97,6 +124,8 @@ private:
 
     IDfuTransport& m_device;
     const uint16_t m_transferSize;
+    const bool m_addressEachBlock;
+    const std::chrono::milliseconds m_endPause;
     std::chrono::milliseconds m_waited{};
 };
 
@@ -163,7 +192,7 @@ int main(int argc, char** argv)
                 "%u ms a set-address, %u ms/KiB a sector erase\n",
                 image.size(), blocks, kTransferSize, timing.writeMs, timing.setAddressMs, timing.eraseMsPerKiB);
     std::printf("%-4s %-22s %9s %10s\n", "run", "client", "seconds", "bytes/s");
-    std::vector<double> inProcess, overSocket, ideal, floor;
+    std::vector<double> inProcess, overSocket, ideal, same, floor;
     for (int run = 1; run <= runs; ++run) {
         auto check = [&](const char* who) {
             if (sim.ReadFlash(kStart, image.size()) == image)
@@ -193,24 +222,33 @@ int main(int argc, char** argv)
         // The server closes the device once it sees the host's connection end.
         while (sim.IsOpen())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        sim.LoadFlash(kStart, std::vector<uint8_t>(image.size(), 0));
-        if (!sim.Open(CSimDfuDevice::kPath))
-            return 1;
+        auto peer = [&](CIdealClient& client, const char* who, std::vector<double>& into) {
+            sim.LoadFlash(kStart, std::vector<uint8_t>(image.size(), 0));
+            if (!sim.Open(CSimDfuDevice::kPath))
+                return false;
+            const auto start = Clock::now();
+            const bool done = client.Upgrade(eraseList, image);
+            const double took = Seconds(Clock::now() - start);
+            sim.Close();
+            if (!done || !check(who)) {
+                std::fprintf(stderr, "%s failed: %s\n", who, sim.LastError().c_str());
+                return false;
+            }
+            show(who, took, into);
+            return true;
+        };
         CIdealClient client(sim, kTransferSize);
-        const auto start = Clock::now();
-        const bool done = client.Upgrade(eraseList, image);
-        seconds = Seconds(Clock::now() - start);
-        sim.Close();
-        if (!done || !check("the ideal client")) {
-            std::fprintf(stderr, "the ideal client failed: %s\n", sim.LastError().c_str());
+        CIdealClient sameExchange(sim, kTransferSize, true, DfuTiming{}.verifyEndSleep);
+        if (!peer(client, "ideal, in-process", ideal) || !peer(sameExchange, "same exchange, in-proc", same))
             return 1;
-        }
-        show("ideal, in-process", seconds, ideal);
         floor.push_back(std::chrono::duration<double>(client.Waited()).count());
     }
-    std::printf("median: process %.3f s in-process, %.3f s over the socket; ideal %.3f s; poll time-outs alone %.3f s\n",
-                Median(inProcess), Median(overSocket), Median(ideal), Median(floor));
+    std::printf("median: process %.3f s in-process, %.3f s over the socket; ideal %.3f s; same exchange %.3f s; "
+                "poll time-outs alone %.3f s\n",
+                Median(inProcess), Median(overSocket), Median(ideal), Median(same), Median(floor));
     std::printf("ratio ideal / process: %.3f in-process, %.3f over the socket\n", Median(ideal) / Median(inProcess),
                 Median(ideal) / Median(overSocket));
+    std::printf("ratio same exchange / process: %.3f in-process, %.3f over the socket\n",
+                Median(same) / Median(inProcess), Median(same) / Median(overSocket));
     return 0;
 }

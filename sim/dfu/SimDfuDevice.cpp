@@ -83,6 +83,18 @@ void CSimDfuDevice::SetIgnoreClearStatus(bool ignore)
     m_ignoreClearStatus = ignore;
 }
 
+void CSimDfuDevice::FailStatusPolls(uint32_t polls)
+{
+    std::lock_guard lock(m_mutex);
+    m_failingStatusPolls = polls;
+}
+
+void CSimDfuDevice::LeaveInAlternateSetting(uint8_t alternateSetting)
+{
+    std::lock_guard lock(m_mutex);
+    m_alternate = alternateSetting;
+}
+
 std::vector<uint8_t> CSimDfuDevice::ReadFlash(uint32_t address, std::size_t length) const
 {
     std::lock_guard lock(m_mutex);
@@ -135,6 +147,18 @@ bool CSimDfuDevice::IsOpen() const
     return m_open;
 }
 
+uint8_t CSimDfuDevice::AlternateSetting() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_alternate;
+}
+
+uint32_t CSimDfuDevice::AlternateSelections() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_alternateSelections;
+}
+
 std::string CSimDfuDevice::LastError() const
 {
     std::lock_guard lock(m_mutex);
@@ -163,7 +187,10 @@ bool CSimDfuDevice::Open(const std::string& path)
         m_lastError = path + ": No such device";
         return false;
     }
-    // Opening after a reset finds the boot loader freshly started.
+    // Opening after a reset finds the boot loader freshly started, in its default setting;
+    // otherwise the interface keeps the alternate setting the last host chose.
+    if (m_detached)
+        m_alternate = 0;
     m_open = true;
     m_detached = false;
     m_state = DFU_STATE_IDLE;
@@ -243,6 +270,22 @@ int CSimDfuDevice::GetDescriptor(uint8_t type, uint8_t index, uint16_t language,
     return static_cast<int>(n);
 }
 
+bool CSimDfuDevice::SetAlternateSetting(uint16_t interfaceNumber, uint8_t alternateSetting)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_open || m_unplugged || m_detached) {
+        m_lastError = "No such device";
+        return false;
+    }
+    ++m_alternateSelections;
+    if (interfaceNumber != 0 || alternateSetting >= m_mapStrings.size()) {
+        m_lastError = "no such alternate setting";
+        return false;
+    }
+    m_alternate = alternateSetting;
+    return true;
+}
+
 int CSimDfuDevice::Stall(const char* why)
 {
     m_state = DFU_STATE_ERROR;
@@ -274,6 +317,11 @@ int CSimDfuDevice::ClassRequest(bool deviceToHost, uint8_t request, uint16_t val
     case DFU_UPLOAD:
         return deviceToHost ? Upload(value, data) : Stall("direction");
     case DFU_GETSTATUS:
+        if (m_failingStatusPolls > 0) {
+            --m_failingStatusPolls;
+            m_lastError = "Operation timed out";
+            return -1;
+        }
         return deviceToHost && data.size() == 6 ? GetStatus(data) : Stall("GETSTATUS length");
     case DFU_CLRSTATUS:
         if (deviceToHost || !data.empty())
@@ -326,6 +374,8 @@ int CSimDfuDevice::Download(uint16_t block, std::span<const uint8_t> data)
 uint8_t CSimDfuDevice::Execute(uint32_t& busyMs)
 {
     const std::vector<uint8_t>& d = m_pendingData;
+    if (m_alternate != 0)
+        return DFU_STATUS_ERR_TARGET;
     if (m_pendingBlock == kDfuseCommandBlock) {
         if (d[0] == DFUSE_CMD_SET_ADDRESS && d.size() == 5) {
             busyMs = m_timing.setAddressMs;
@@ -435,6 +485,11 @@ int CSimDfuDevice::Upload(uint16_t block, std::span<uint8_t> data)
     }
     if (block < kDfuseFirstDataBlock)
         return Stall("UPLOAD of block 1");
+    if (m_alternate != 0) {
+        Stall("UPLOAD from a memory without the flash's addresses");
+        m_status = DFU_STATUS_ERR_TARGET;
+        return -1;
+    }
     const uint64_t address =
         m_addressPointer + static_cast<uint64_t>(block - kDfuseFirstDataBlock) * m_transferSize;
     if (address > UINT32_MAX || !InFlash(static_cast<uint32_t>(address), data.size())) {

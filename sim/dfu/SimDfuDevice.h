@@ -50,6 +50,13 @@ public:
     void SetStuckBusy(bool stuck);
     // DFU_CLRSTATUS is acknowledged but changes nothing.
     void SetIgnoreClearStatus(bool ignore);
+    // The next `polls` DFU_GETSTATUS requests go unanswered, as while a boot loader erasing its
+    // whole flash does not serve USB.
+    void FailStatusPolls(uint32_t polls);
+    // The DFU interface as an earlier host left it: in this alternate setting until the next
+    // SET_INTERFACE. Only the internal flash (alternate setting 0) holds the flash's addresses;
+    // in any other setting every DfuSe command and data block is refused with errTARGET.
+    void LeaveInAlternateSetting(uint8_t alternateSetting);
 
     // ---- the flash and what was done to it ----
     std::vector<uint8_t> ReadFlash(uint32_t address, std::size_t length) const;
@@ -62,11 +69,15 @@ public:
     // Requests other than DFU_GETSTATUS sent while the device was busy.
     uint32_t RequestsWhileBusy() const;
     bool IsOpen() const;
+    uint8_t AlternateSetting() const;
+    // SET_INTERFACE requests since the device was made.
+    uint32_t AlternateSelections() const;
 
     // ---- IDfuTransport ----
     bool Open(const std::string& path) override;
     void Close() override;
     int GetDescriptor(uint8_t type, uint8_t index, uint16_t language, std::span<uint8_t> out) override;
+    bool SetAlternateSetting(uint16_t interfaceNumber, uint8_t alternateSetting) override;
     int ClassRequest(bool deviceToHost, uint8_t request, uint16_t value, uint16_t interfaceNumber,
                      std::span<uint8_t> data) override;
     std::string LastError() const override;
@@ -99,6 +110,9 @@ private:
     bool m_detached = false; // reset after manifestation until reopened
     bool m_stuckBusy = false;
     bool m_ignoreClearStatus = false;
+    uint32_t m_failingStatusPolls = 0;
+    uint8_t m_alternate = 0;
+    uint32_t m_alternateSelections = 0;
     uint8_t m_state = DFU_STATE_IDLE;
     uint8_t m_status = DFU_STATUS_OK;
     uint8_t m_statusAfterBusy = DFU_STATUS_OK;

@@ -42,6 +42,11 @@ bool ApplySimDfuFault(std::string_view text, CSimDfuDevice& device, std::string&
             device.UnplugAfter(static_cast<uint32_t>(*n));
             return true;
         }
+    } else if (text.starts_with("alternate:")) {
+        if (const auto n = ParseNonNegative(text.substr(10)); n && *n <= 0xFF) {
+            device.LeaveInAlternateSetting(static_cast<uint8_t>(*n));
+            return true;
+        }
     } else if (text.starts_with("write-protect:")) {
         if (const auto address = ParseHexAddress(text.substr(14))) {
             device.SetWriteProtected(*address, true);
@@ -58,5 +63,7 @@ std::string_view SimDfuFaultHelp()
            "  unplug[@requests=N]   leave the bus after N more class requests (default at once)\n"
            "  write-protect:ADDR    erases and writes of the sector at ADDR (0x hex) fail\n"
            "  stuck-busy            dfuDNBUSY never ends\n"
-           "  ignore-clrstatus      DFU_CLRSTATUS is acknowledged but changes nothing\n";
+           "  ignore-clrstatus      DFU_CLRSTATUS is acknowledged but changes nothing\n"
+           "  alternate:N           the interface is left in alternate setting N; outside 0 the\n"
+           "                        flash refuses every address\n";
 }

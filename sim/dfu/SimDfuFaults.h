@@ -5,6 +5,8 @@
 //                         errERASE / errWRITE
 //   stuck-busy            dfuDNBUSY never ends
 //   ignore-clrstatus      DFU_CLRSTATUS is acknowledged but changes nothing
+//   alternate:N           the DFU interface is in alternate setting N (an earlier host chose it)
+//                         until a SET_INTERFACE; outside setting 0 the flash refuses every address
 #include <string>
 #include <string_view>
 

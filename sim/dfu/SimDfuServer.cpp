@@ -133,6 +133,10 @@ bool CSimDfuServer::Serve()
         reply.result =
             m_device.ClassRequest(request.deviceToHost, request.request, request.value, request.interfaceNumber, data);
         break;
+    case DFU_SOCKET_SET_INTERFACE:
+        reply.result =
+            m_device.SetAlternateSetting(request.interfaceNumber, static_cast<uint8_t>(request.value)) ? 0 : -1;
+        break;
     }
     if (reply.result < 0) {
         reply.result = -1;

@@ -1,4 +1,4 @@
-// flash --bootloader: a relay or sensor card's firmware through its ROM boot loader on the
+// flash --bootloader: a relay, sensor or wireless card's firmware through its ROM boot loader on the
 // card's serial port (the card started with its boot-loader button held, or reset into it).
 #include <chrono>
 #include <cstdio>

@@ -74,11 +74,6 @@ FlashOutcome RunDfuFlash(const FlashRequest& request, CFlashProgress& progress)
 
     FlashOutcome outcome = FollowFirmwareOperation(queue, progress, [&] { process.Cancel(); }, ReadDfuNotify);
     process.Stop();
-    // A failed request ends the operation without a detail of its own; the device's own
-    // reason is what a technician needs to see in its place.
-    if (outcome.exitCode != CLI_OK && process.FailureDetail().empty() && outcome.error.ends_with(": ") &&
-        !transport.LastError().empty())
-        outcome.error += "the device: " + transport.LastError();
     return outcome;
 }
 

@@ -66,7 +66,7 @@ void CDfuProcess::Stop()
     // A transfer to a hung device must not hold up the poller: the worker is left to end by
     // itself, and the link thread never starts a second one while it runs.
     if (!m_thread.Stop(kStopWaitMs))
-        m_link.Fail("WAIT_TIMEOUT", LINK_FAILED);
+        SetError("WAIT_TIMEOUT", ETIMEDOUT);
 }
 
 void CDfuProcess::Restart()
@@ -204,13 +204,19 @@ void CDfuProcess::ThreadProc()
     while (running) {
         CEventFd& stop = m_thread.StopEvent();
         pollfd fds[] = {{stop.Fd(), POLLIN, 0}, {m_wakeEvent.Fd(), POLLIN, 0}, {m_timer.Fd(), POLLIN, 0}};
-        if (::poll(fds, 3, -1) < 0) {
+        // Each step of a transfer has already waited the device's poll time-out, so the next one
+        // may go at once; the stop and wake events are still looked at first, between steps.
+        const bool streaming = ticking && Streaming();
+        const int ready = ::poll(fds, 3, streaming ? 0 : -1);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             SetError("poll", errno);
             break;
         }
-        if (fds[0].revents & POLLIN) {
+        if (ready == 0) {
+            Step();
+        } else if (fds[0].revents & POLLIN) {
             stop.Clear();
             running = false;
         } else if (fds[1].revents & POLLIN) {
@@ -255,6 +261,12 @@ bool CDfuProcess::Opening()
         opened = m_device.Open();
         if (opened)
             m_device.BuildMemoryMap(); // a map it cannot finish stays as far as it got
+        // The interface keeps whatever alternate setting an earlier host chose: without the
+        // internal flash's own, an erase or write could reach another memory.
+        if (opened && !m_device.SelectAlternateSetting(kFlashAlternateSetting)) {
+            m_device.Close();
+            opened = false;
+        }
     }
     {
         std::lock_guard lock(m_publishedMutex);
@@ -295,7 +307,10 @@ void CDfuProcess::End(int64_t result)
         code = DFU_NOTIFY_READ_SERIAL_ENDED;
         break;
     }
-    std::string detail = result == FIRMWARE_END_FAILED ? m_failureDetail : std::string();
+    // A detail left by a failure that was overcome (a status poll asked again) is no end's.
+    if (result != FIRMWARE_END_FAILED)
+        m_failureDetail.clear();
+    std::string detail = m_failureDetail;
     m_step.store(STEP_IDLE);
     m_operation.store(OP_NONE);
     m_busy.store(false, std::memory_order_release);
@@ -329,14 +344,26 @@ bool CDfuProcess::Pause(std::chrono::milliseconds duration)
     return true;
 }
 
+bool CDfuProcess::TransferFailed()
+{
+    // A device closed as it entered manifestation has no transport reason of its own left.
+    return Failed(m_device.IsOpen() ? m_device.LastError() : kClosedText);
+}
+
 bool CDfuProcess::Request(bool deviceToHost, uint8_t request, uint16_t value, std::span<uint8_t> data)
 {
-    return m_device.ControlRequest(deviceToHost, request, value, data);
+    return m_device.ControlRequest(deviceToHost, request, value, data) || TransferFailed();
 }
 
 bool CDfuProcess::GetStatus(DFU_STATUS& status)
 {
-    return m_device.GetStatus(status);
+    return m_device.GetStatus(status) || TransferFailed();
+}
+
+void CDfuProcess::ClearStatus()
+{
+    // A boot loader may refuse the request outright; the status that follows says where it is.
+    m_device.ControlRequest(false, DFU_CLRSTATUS, 0, {});
 }
 
 bool CDfuProcess::DeviceError(const DFU_STATUS& status)
@@ -381,8 +408,7 @@ bool CDfuProcess::ReturnToIdle(const DFU_STATUS* known)
         if (attempt >= m_timing.idleAttempts)
             return Failed("The device does not return to idle.");
         clearedByUs = status.m_state != DFU_STATE_ERROR;
-        // A boot loader may refuse the request outright; the status that follows says where it is.
-        Request(false, DFU_CLRSTATUS, 0, {});
+        ClearStatus();
         if (!GetStatus(status))
             return false;
     }
@@ -437,6 +463,18 @@ bool CDfuProcess::CurrentBlock(uint32_t& address, uint32_t& length)
     return true;
 }
 
+bool CDfuProcess::Streaming() const
+{
+    switch (m_step.load(std::memory_order_acquire)) {
+    case STEP_SECTOR_ERASE:
+    case STEP_WRITE:
+    case STEP_VERIFY:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CDfuProcess::Step()
 {
     switch (m_step.load(std::memory_order_acquire)) {
@@ -476,7 +514,7 @@ void CDfuProcess::StepStart()
     if (!GetStatus(status))
         return End(FIRMWARE_END_FAILED);
     if (status.m_state == DFU_STATE_ERROR)
-        Request(false, DFU_CLRSTATUS, 0, {});
+        ClearStatus();
 
     switch (m_operation.load()) {
     case OP_ERASE:
@@ -501,32 +539,8 @@ void CDfuProcess::StepMassErase()
 {
     Post(DFU_NOTIFY_ERASING_MCU, 0);
     const uint32_t tick = m_eraseTicks++;
-    const auto now = Clock::now();
-    if (tick == 0) {
-        m_currentAddress = 0;
-        uint8_t command[1] = {DFUSE_CMD_ERASE};
-        if (!ReturnToIdle() || !Request(false, DFU_DNLOAD, kDfuseCommandBlock, command))
-            return End(FIRMWARE_END_FAILED);
-        m_eraseStarted = now;
-        DFU_STATUS status;
-        for (int attempt = 0;; ++attempt) {
-            if (!GetStatus(status))
-                return End(FIRMWARE_END_FAILED);
-            if (status.m_state == DFU_STATE_ERROR) {
-                DeviceError(status);
-                return End(FIRMWARE_END_FAILED);
-            }
-            if (status.m_state == DFU_STATE_DNBUSY)
-                break;
-            if (attempt >= m_timing.idleAttempts) {
-                Failed(kTimeoutText);
-                return End(FIRMWARE_END_FAILED);
-            }
-        }
-        // Counted from when the answer arrived, never from before the device began its count.
-        m_erasePollAt = Clock::now() + std::chrono::milliseconds(status.m_pollTimeout);
-        return;
-    }
+    if (tick == 0)
+        return BeginMassErase();
     if (tick <= m_timing.eraseSleepTicks) {
         if (!Pause(m_timing.eraseTickSleep)) {
             Failed(kClosedText);
@@ -534,6 +548,7 @@ void CDfuProcess::StepMassErase()
         }
         return;
     }
+    const auto now = Clock::now();
     if (now - m_eraseStarted > m_timing.massEraseLimit) {
         Failed(kTimeoutText);
         return End(FIRMWARE_END_FAILED);
@@ -541,8 +556,15 @@ void CDfuProcess::StepMassErase()
     if (now < m_erasePollAt)
         return; // the device asked not to be polled before then
     DFU_STATUS status;
-    if (!GetStatus(status))
-        return End(FIRMWARE_END_FAILED);
+    if (!GetStatus(status)) {
+        // Busy with its flash, the boot loader may not serve USB: asked again on the next ticks.
+        if (!m_statusFailingSince)
+            m_statusFailingSince = now;
+        if (now - *m_statusFailingSince >= m_timing.statusRetryLimit)
+            End(FIRMWARE_END_FAILED);
+        return;
+    }
+    m_statusFailingSince.reset();
     switch (status.m_state) {
     case DFU_STATE_IDLE:
     case DFU_STATE_DNLOAD_IDLE:
@@ -556,6 +578,37 @@ void CDfuProcess::StepMassErase()
         m_erasePollAt = Clock::now() + std::chrono::milliseconds(status.m_pollTimeout);
         break;
     }
+}
+
+void CDfuProcess::BeginMassErase()
+{
+    m_currentAddress = 0;
+    m_statusFailingSince.reset();
+    uint8_t command[1] = {DFUSE_CMD_ERASE};
+    if (!ReturnToIdle() || !Request(false, DFU_DNLOAD, kDfuseCommandBlock, command))
+        return End(FIRMWARE_END_FAILED);
+    m_eraseStarted = Clock::now();
+    DFU_STATUS status;
+    for (int attempt = 0;; ++attempt) {
+        if (!GetStatus(status)) {
+            // The erase may already be running without the device answering: it is polled
+            // after the erase's first wait like any unanswered poll.
+            m_statusFailingSince = m_erasePollAt = Clock::now();
+            return;
+        }
+        if (status.m_state == DFU_STATE_ERROR) {
+            DeviceError(status);
+            return End(FIRMWARE_END_FAILED);
+        }
+        if (status.m_state == DFU_STATE_DNBUSY)
+            break;
+        if (attempt >= m_timing.idleAttempts) {
+            Failed(kTimeoutText);
+            return End(FIRMWARE_END_FAILED);
+        }
+    }
+    // Counted from when the answer arrived, never from before the device began its count.
+    m_erasePollAt = Clock::now() + std::chrono::milliseconds(status.m_pollTimeout);
 }
 
 void CDfuProcess::StepSectorErase()

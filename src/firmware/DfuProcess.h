@@ -1,7 +1,8 @@
 #pragma once
 // CDfuProcess: the main board's firmware process over its DFU boot loader. One operation at a
 // time (erase the whole flash, upgrade, verify, read or write the PCB serial number) runs as a
-// step machine on a worker thread with a 20 ms tick; each operation loads its file, works out
+// step machine on a worker thread with a 20 ms tick (an upgrade's or verify's transfers follow
+// each other as soon as the device's poll time-out allows); each operation loads its file, works out
 // its own progress steps and reports itself as WM_FIRMWARE_NOTIFY codes (base/NotifyCodes.h,
 // read by firmware/FirmwareNotice.h). Every operation that starts ends with exactly one end
 // code: finished, canceled or failed. The process is the hardware poller's connection in its
@@ -45,6 +46,10 @@ struct DfuTiming {
     std::chrono::milliseconds eraseTickSleep{250};
     uint32_t eraseSleepTicks = 55;
     std::chrono::milliseconds massEraseLimit{120000};
+    // A boot loader erasing its whole flash may not answer DFU_GETSTATUS at all; polls that keep
+    // failing are asked again on the following ticks for this long, well above the longest
+    // whole-flash erase, before the erase ends as failed.
+    std::chrono::milliseconds statusRetryLimit{60000};
     std::chrono::milliseconds verifyEndSleep{500};
     // The longest any one command may keep the device busy (a 128 KB sector erase takes ~2 s).
     std::chrono::milliseconds commandLimit{20000};
@@ -71,13 +76,14 @@ public:
     // never doubled: a new one starts only once the old one has ended.
     void Start() override;
     // Stops the worker and waits up to kStopWaitMs for it; an operation still running ends as
-    // failed. A worker that does not end in time leaves the state LINK_FAILED with "WAIT_TIMEOUT".
+    // failed. A worker that does not end in time leaves the state LINK_ERROR_AFTER_CONTACT with
+    // "WAIT_TIMEOUT" and the system's message for a time-out.
     void Stop() override;
     // The DFU process has no lighter recovery than a fresh worker, which opens the device again.
     void Reset() override { Restart(); }
     void Restart() override;
-    // LINK_CLOSED, LINK_COMMUNICATING, LINK_FAILED (a stop that timed out) or
-    // LINK_ERROR_AFTER_CONTACT (the device or the tick failed).
+    // LINK_CLOSED, LINK_COMMUNICATING or LINK_ERROR_AFTER_CONTACT (the device or the tick
+    // failed, or a stop timed out).
     int32_t State() const override { return m_link.State(); }
     std::string FailureText() const override { return m_link.FailureText(); }
 
@@ -127,6 +133,8 @@ private:
         STEP_SERIAL_WRITE = 10,
         STEP_FINISH = 12,
     };
+    // The memory every operation works on: the internal flash, the DFU interface's first.
+    static constexpr uint8_t kFlashAlternateSetting = 0;
     // The progress a whole-flash erase announces: it takes about 57 ticks of 250 ms.
     static constexpr uint32_t kMassEraseSteps = 60;
     using Clock = std::chrono::steady_clock;
@@ -141,8 +149,13 @@ private:
     bool Opening();
     void SetError(const std::string& text, int error);
     void Step();
+    // True while the step in hand is one of an upgrade's or verify's transfers (sector erase,
+    // write, verify), which follow each other as fast as the device allows instead of one a tick.
+    bool Streaming() const;
     void StepStart();
     void StepMassErase();
+    // The first tick of a whole-flash erase: the command, and the status that it is running.
+    void BeginMassErase();
     void StepSectorErase();
     void StepWrite();
     void StepVerify();
@@ -157,8 +170,12 @@ private:
 
     // Waits on the stop event only; false when the worker is being stopped.
     bool Pause(std::chrono::milliseconds duration);
+    // A transfer that fails leaves the transport's reason as the failure detail.
     bool GetStatus(DFU_STATUS& status);
     bool Request(bool deviceToHost, uint8_t request, uint16_t value, std::span<uint8_t> data);
+    bool TransferFailed();
+    // DFU_CLRSTATUS, whose refusal by the device is no failure.
+    void ClearStatus();
     bool DeviceError(const DFU_STATUS& status);
     bool WaitWhileBusy(DFU_STATUS& status, Clock::time_point deadline);
     // From `known`, the status just read, when there is one.
@@ -191,6 +208,7 @@ private:
     uint32_t m_totalSteps = 0;
     uint32_t m_eraseTicks = 0;
     Clock::time_point m_eraseStarted{}, m_erasePollAt{};
+    std::optional<Clock::time_point> m_statusFailingSince; // unanswered status polls since then
     std::vector<uint32_t> m_eraseList;
     std::size_t m_eraseIndex = 0;
     MainBoardFirmware m_firmware; // elements, block count and directory of the loaded file

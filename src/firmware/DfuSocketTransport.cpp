@@ -70,6 +70,10 @@ bool DecodeDfuSocketRequest(std::span<const uint8_t> in, DfuSocketRequest& reque
         if (r.index)
             return false;
         break;
+    case DFU_SOCKET_SET_INTERFACE:
+        if (r.deviceToHost || r.request || r.index || r.value > 0xFF || r.length)
+            return false;
+        break;
     default:
         return false;
     }
@@ -210,6 +214,15 @@ int CDfuSocketTransport::GetDescriptor(uint8_t type, uint8_t index, uint16_t lan
     request.value = language;
     request.length = static_cast<uint16_t>(std::min<std::size_t>(out.size(), 0xFFFF));
     return Exchange(request, out, "GET_DESCRIPTOR");
+}
+
+bool CDfuSocketTransport::SetAlternateSetting(uint16_t interfaceNumber, uint8_t alternateSetting)
+{
+    DfuSocketRequest request;
+    request.operation = DFU_SOCKET_SET_INTERFACE;
+    request.value = alternateSetting;
+    request.interfaceNumber = interfaceNumber;
+    return Exchange(request, {}, "SET_INTERFACE") >= 0;
 }
 
 int CDfuSocketTransport::ClassRequest(bool deviceToHost, uint8_t bRequest, uint16_t value, uint16_t interfaceNumber,

@@ -6,17 +6,18 @@
 // Request (little-endian):
 //
 //   offset  width  field
-//   0       u8     operation: 1 open, 2 GET_DESCRIPTOR, 3 DFU class request
+//   0       u8     operation: 1 open, 2 GET_DESCRIPTOR, 3 DFU class request, 4 SET_INTERFACE
 //   1       u8     direction: 1 device to host, 0 host to device
 //   2       u8     class request: bRequest; GET_DESCRIPTOR: descriptor type
 //   3       u8     GET_DESCRIPTOR: descriptor index; otherwise 0
-//   4       u16    class request: wValue; GET_DESCRIPTOR: language id
-//   6       u16    class request: the interface number; otherwise 0
+//   4       u16    class request: wValue; GET_DESCRIPTOR: language id; SET_INTERFACE: the
+//                  alternate setting (0 to 255)
+//   6       u16    class request, SET_INTERFACE: the interface number; otherwise 0
 //   8       u16    wLength: bytes asked for (device to host) or sent (host to device)
 //   10      ...    host to device: exactly wLength data bytes; nothing otherwise
 //
 // Open (the first request on a connection) is host to device with the five bytes "ODFU" and
-// the format version 1 as its data.
+// the format version 1 as its data. SET_INTERFACE is host to device without data.
 //
 // Reply:
 //
@@ -42,6 +43,7 @@ enum DfuSocketOperation : uint8_t {
     DFU_SOCKET_OPEN = 1,
     DFU_SOCKET_GET_DESCRIPTOR = 2,
     DFU_SOCKET_CLASS_REQUEST = 3,
+    DFU_SOCKET_SET_INTERFACE = 4,
 };
 
 struct DfuSocketRequest {
@@ -49,7 +51,7 @@ struct DfuSocketRequest {
     bool deviceToHost = false;
     uint8_t request = 0; // bRequest, or the descriptor type
     uint8_t index = 0;   // the descriptor index
-    uint16_t value = 0;  // wValue, or the language id
+    uint16_t value = 0;  // wValue, the language id, or the alternate setting
     uint16_t interfaceNumber = 0;
     uint16_t length = 0;
     std::vector<uint8_t> data; // host to device: `length` bytes
@@ -85,6 +87,7 @@ public:
     bool Open(const std::string& path) override;
     void Close() override;
     int GetDescriptor(uint8_t type, uint8_t index, uint16_t language, std::span<uint8_t> out) override;
+    bool SetAlternateSetting(uint16_t interfaceNumber, uint8_t alternateSetting) override;
     int ClassRequest(bool deviceToHost, uint8_t request, uint16_t value, uint16_t interfaceNumber,
                      std::span<uint8_t> data) override;
     std::string LastError() const override { return m_lastError; }

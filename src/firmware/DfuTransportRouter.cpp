@@ -76,6 +76,11 @@ int CDfuTransportRouter::GetDescriptor(uint8_t type, uint8_t index, uint16_t lan
     return m_backend ? m_backend->GetDescriptor(type, index, language, out) : -1;
 }
 
+bool CDfuTransportRouter::SetAlternateSetting(uint16_t interfaceNumber, uint8_t alternateSetting)
+{
+    return m_backend && m_backend->SetAlternateSetting(interfaceNumber, alternateSetting);
+}
+
 int CDfuTransportRouter::ClassRequest(bool deviceToHost, uint8_t request, uint16_t value, uint16_t interfaceNumber,
                                       std::span<uint8_t> data)
 {

@@ -30,6 +30,7 @@ public:
     bool Open(const std::string& name) override;
     void Close() override;
     int GetDescriptor(uint8_t type, uint8_t index, uint16_t language, std::span<uint8_t> out) override;
+    bool SetAlternateSetting(uint16_t interfaceNumber, uint8_t alternateSetting) override;
     int ClassRequest(bool deviceToHost, uint8_t request, uint16_t value, uint16_t interfaceNumber,
                      std::span<uint8_t> data) override;
     std::string LastError() const override;

@@ -77,6 +77,25 @@ std::string CardTargetName(uint32_t cardType)
     }
 }
 
+namespace {
+
+// The targets of a file as a technician reads them: each name once, in file order.
+std::string TargetNames(const std::vector<DFU_TARGET>& targets)
+{
+    std::vector<std::string> names;
+    for (const DFU_TARGET& target : targets) {
+        std::string name = target.m_name.empty() ? "(unnamed)" : "\"" + target.m_name + "\"";
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
+    }
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text.empty() ? "no target" : text;
+}
+
+} // namespace
+
 bool LoadCardFirmware(const std::string& path, uint32_t cardType, std::vector<FIRMWARE_ELEMENT>& out,
                       std::string& error)
 {
@@ -84,24 +103,32 @@ bool LoadCardFirmware(const std::string& path, uint32_t cardType, std::vector<FI
     if (!ReadDfuImage(path, image, error))
         return false;
     std::vector<DFU_TARGET>& targets = image.m_targets;
+    auto named = [&](const std::string& name) {
+        return std::find_if(targets.begin(), targets.end(), [&](const DFU_TARGET& t) { return t.m_name == name; });
+    };
 
     const std::string name = CardTargetName(cardType);
-    std::vector<FIRMWARE_ELEMENT> loaded;
-    if (name.empty()) {
-        for (DFU_TARGET& target : targets)
-            for (FIRMWARE_ELEMENT& element : target.m_elements)
-                loaded.push_back(std::move(element));
-    } else {
+    if (!name.empty()) {
         // Another card's firmware must never be written to this one: without a target of the
         // card's name the file is not for this card.
-        auto it = std::find_if(targets.begin(), targets.end(),
-                               [&](const DFU_TARGET& t) { return t.m_name == name; });
+        auto it = named(name);
         if (it == targets.end()) {
             error = "No \"" + name + "\" target in the file.";
             return false;
         }
-        loaded = std::move(it->m_elements);
+        out = std::move(it->m_elements);
+        return true;
     }
-    out = std::move(loaded);
+    // A boot loader that names no known card is taken for a wireless card: its own target when
+    // the file has one, else the file's only target. Several targets for other cards are never
+    // written whole into one card.
+    auto it = named(CardTargetName(DEVICE_TYPE_WIRELESS));
+    if (it == targets.end() && targets.size() == 1)
+        it = targets.begin();
+    if (it == targets.end()) {
+        error = "No target for this card in the file, which holds " + TargetNames(targets) + ".";
+        return false;
+    }
+    out = std::move(it->m_elements);
     return true;
 }

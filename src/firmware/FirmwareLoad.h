@@ -41,6 +41,8 @@ bool LoadMainBoardFirmware(const std::string& path, uint16_t transferSize, MainB
 std::string CardTargetName(uint32_t cardType);
 
 // A card with a target name gets exactly the elements of the first target of that name; a file
-// without one is refused. A card type without a name gets the elements of all targets.
+// without one is refused. A card type without a name (a boot loader of no known card, such as
+// the wireless card's) gets the first "FirmwareWireless" target, else the file's only target; a
+// file of several targets and none of these is refused with the targets it holds.
 bool LoadCardFirmware(const std::string& path, uint32_t cardType, std::vector<FIRMWARE_ELEMENT>& out,
                       std::string& error);

@@ -127,20 +127,40 @@ int CLibusbDfuTransport::GetDescriptor(uint8_t type, uint8_t index, uint16_t lan
     return rc < 0 ? Fail("GET_DESCRIPTOR", rc) : rc;
 }
 
+int CLibusbDfuTransport::Claim(uint16_t interfaceNumber)
+{
+    // Requests to an interface need it claimed; the DFU interface has no kernel driver to detach.
+    if (m_claimedInterface == interfaceNumber)
+        return 0;
+    if (m_claimedInterface >= 0)
+        libusb_release_interface(m_handle, m_claimedInterface);
+    m_claimedInterface = -1;
+    if (const int rc = libusb_claim_interface(m_handle, interfaceNumber); rc != LIBUSB_SUCCESS)
+        return Fail("claim DFU interface", rc);
+    m_claimedInterface = interfaceNumber;
+    return 0;
+}
+
+bool CLibusbDfuTransport::SetAlternateSetting(uint16_t interfaceNumber, uint8_t alternateSetting)
+{
+    int rc = m_handle ? Claim(interfaceNumber) : Fail("SET_INTERFACE", LIBUSB_ERROR_NO_DEVICE);
+    if (rc < 0)
+        return false;
+    rc = libusb_set_interface_alt_setting(m_handle, interfaceNumber, alternateSetting);
+    if (rc != LIBUSB_SUCCESS) {
+        Fail("SET_INTERFACE", rc);
+        return false;
+    }
+    return true;
+}
+
 int CLibusbDfuTransport::ClassRequest(bool deviceToHost, uint8_t request, uint16_t value,
                                       uint16_t interfaceNumber, std::span<uint8_t> data)
 {
     if (!m_handle)
         return Fail("DFU request", LIBUSB_ERROR_NO_DEVICE);
-    // Requests to an interface need it claimed; the DFU interface has no kernel driver to detach.
-    if (m_claimedInterface != interfaceNumber) {
-        if (m_claimedInterface >= 0)
-            libusb_release_interface(m_handle, m_claimedInterface);
-        m_claimedInterface = -1;
-        if (const int rc = libusb_claim_interface(m_handle, interfaceNumber); rc != LIBUSB_SUCCESS)
-            return Fail("claim DFU interface", rc);
-        m_claimedInterface = interfaceNumber;
-    }
+    if (Claim(interfaceNumber) < 0)
+        return -1;
     const uint8_t type = deviceToHost ? kClassInterfaceIn : kClassInterfaceOut;
     const int rc = libusb_control_transfer(m_handle, type, request, value, interfaceNumber, data.data(),
                                            static_cast<uint16_t>(std::min<std::size_t>(data.size(), 0xFFFF)),

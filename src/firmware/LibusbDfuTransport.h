@@ -21,12 +21,15 @@ public:
     bool Open(const std::string& path) override;
     void Close() override;
     int GetDescriptor(uint8_t type, uint8_t index, uint16_t language, std::span<uint8_t> out) override;
+    bool SetAlternateSetting(uint16_t interfaceNumber, uint8_t alternateSetting) override;
     int ClassRequest(bool deviceToHost, uint8_t request, uint16_t value, uint16_t interfaceNumber,
                      std::span<uint8_t> data) override;
     std::string LastError() const override { return m_lastError; }
 
 private:
     int Fail(const char* what, int libusbError);
+    // Claims `interfaceNumber`, releasing another claimed before; -1 with the reason on failure.
+    int Claim(uint16_t interfaceNumber);
 
     libusb_context* m_context = nullptr;
     libusb_device_handle* m_handle = nullptr;

@@ -111,6 +111,11 @@ bool CSTDevice::BuildMemoryMap()
     return true;
 }
 
+bool CSTDevice::SelectAlternateSetting(uint8_t alternateSetting)
+{
+    return m_isOpen && m_transport.SetAlternateSetting(m_dfuInterface, alternateSetting);
+}
+
 bool CSTDevice::ControlRequest(bool deviceToHost, uint8_t request, uint16_t value, std::span<uint8_t> data)
 {
     if (!m_isOpen)

@@ -29,6 +29,8 @@ public:
     // Transfer size, functional descriptor and memory map from the descriptors. On a failure the
     // map stays as far as it was built.
     bool BuildMemoryMap();
+    // Selects `alternateSetting` of the DFU interface (the memory the DfuSe commands reach).
+    bool SelectAlternateSetting(uint8_t alternateSetting);
     // A DFU class request; true when exactly data.size() bytes moved.
     bool ControlRequest(bool deviceToHost, uint8_t request, uint16_t value, std::span<uint8_t> data);
     // DFU_GETSTATUS. A device entering manifestation is about to reset: it is closed.

@@ -15,13 +15,6 @@ namespace {
 
 constexpr const char* kBusyText = "Another firmware operation is running.";
 
-std::string Format(const char* format, unsigned value)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 uint32_t BlockCount(const std::vector<FIRMWARE_ELEMENT>& elements)
 {
     uint64_t blocks = 0;
@@ -135,14 +128,9 @@ CResult<std::vector<FIRMWARE_ELEMENT>> CSerialBootProcess::LoadFor(const std::st
 {
     if (auto error = Ready())
         return std::move(*error);
-    const SERIAL_BOOT_IDENTITY identity = Identity();
-    // Without a card type there is no target name to pick the card's firmware by, and a file
-    // holding several cards' targets must never be written whole into one card.
-    if (identity.m_cardType == DEVICE_TYPE_UNKNOWN)
-        return CError(Format("The boot loader's product ID 0x%03X is not a known card's.", identity.m_productId));
     std::vector<FIRMWARE_ELEMENT> elements;
     std::string error;
-    if (!LoadCardFirmware(path, identity.m_cardType, elements, error))
+    if (!LoadCardFirmware(path, Identity().m_cardType, elements, error))
         return CError(error);
     std::erase_if(elements, [](const FIRMWARE_ELEMENT& e) { return e.m_data.empty(); });
     if (elements.empty())

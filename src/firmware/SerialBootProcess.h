@@ -97,8 +97,8 @@ public:
     // True from a successful Start... until the operation's end code has been posted.
     bool Busy() const { return m_busy.load(std::memory_order_acquire); }
     // Each refuses, with the reason and nothing started, while the boot loader is not
-    // identified or another operation runs; an upgrade or verify also when the card is not one
-    // with firmware of its own or the file holds nothing for it.
+    // identified or another operation runs; an upgrade or verify also when the file holds no
+    // target for the card (LoadCardFirmware) or no firmware bytes in it.
     std::optional<CError> StartErase();
     std::optional<CError> StartUpgrade(const std::string& path);
     std::optional<CError> StartVerify(const std::string& path);

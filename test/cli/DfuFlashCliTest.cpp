@@ -103,7 +103,7 @@ TEST(DfuFlashCli, InjectedFaultsEndInTheFailureMessage)
     };
     const Case cases[] = {
         {"write-protect:0x08004000", "\nolvane-cli: Upgrade failed: Device error errERASE at 08004000H.\n"},
-        {"unplug@requests=40", "\nolvane-cli: Upgrade failed: the device: DFU request: No such device\n"},
+        {"unplug@requests=40", "\nolvane-cli: Upgrade failed: DFU request: No such device\n"},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
@@ -113,6 +113,21 @@ TEST(DfuFlashCli, InjectedFaultsEndInTheFailureMessage)
         EXPECT_EQ(run.out, "") << c.fault;
         EXPECT_TRUE(run.err.ends_with(c.err)) << c.fault << ": " << run.err;
     }
+}
+
+// A boot loader that an earlier host left in the option bytes' alternate setting refuses every
+// flash address until the flash's setting is selected again, which the upgrade does first.
+TEST(DfuFlashCli, SelectsTheFlashOfABootLoaderLeftInAnotherMemory)
+{
+    ScratchDir dir;
+    const SimDfu sim(dir, {"alternate:1"});
+    const std::string release = Firmware(dir, "release.dfu", kImage);
+    CliRun run = Cli(dir, sim.Flash(release));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Upgrade finished\n");
+    run = Cli(dir, sim.Flash(release + " --verify"));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Verify finished\n");
 }
 
 TEST(DfuFlashCli, InProcessSimulator)
@@ -167,6 +182,7 @@ TEST(DfuFlashCli, OlvaneSimRefusesWhatTheBootLoaderCannotDo)
         {"--fault bogus", "olvane-sim: unknown DFU fault 'bogus'\n"},
         {"--fault write-protect:08004000", "olvane-sim: unknown DFU fault 'write-protect:08004000'\n"},
         {"--fault unplug@requests=x", "olvane-sim: unknown DFU fault 'unplug@requests=x'\n"},
+        {"--fault alternate:256", "olvane-sim: unknown DFU fault 'alternate:256'\n"},
         {"--clock-unset", "olvane-sim: option --clock-unset is not for --kind dfu\n"},
         {"--socket", "olvane-sim: option --socket needs a value\n"},
     };

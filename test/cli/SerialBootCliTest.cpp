@@ -85,3 +85,27 @@ TEST(SerialBootCli, FailuresAndRefusalsExitOne)
     run = Flash(rig, "x.dfu");
     EXPECT_EQ(run.exitCode, 2) << "no boot loader named";
 }
+
+// A card whose boot loader names no known card (a wireless card's) takes its own target from a
+// combined file; a file of other cards' targets is refused with the targets it holds.
+TEST(SerialBootCli, UpgradesACardOfUnknownProductIdFromItsOwnTarget)
+{
+    BootRig rig(Card(0x440), false);
+    const CardImages images;
+    const std::vector<uint8_t> wireless = dfutest::Bytes(4000, 6);
+    const std::string combined = rig.dir.Write(
+        "combined.dfu", dfutest::File({{.name = "FirmwareRelay", .elements = {{0x08000000, images.relay}}},
+                                       {.name = "FirmwareWireless", .elements = {{0x08000000, wireless}}}}));
+    CliRun run = Flash(rig, combined + " --bootloader");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Verify finished\n");
+    EXPECT_NE(run.err.find("product ID 0x440 (unknown card)"), std::string::npos) << run.err;
+    EXPECT_EQ(rig.Flash(0, wireless.size()), wireless);
+
+    run = Flash(rig, rig.dir.Write("release.dfu", images.File()) + " --bootloader --verify");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.ends_with("\nolvane-cli: No target for this card in the file, which holds "
+                                  "\"FirmwareSensor\", \"FirmwareRelay\".\n"))
+        << run.err;
+}

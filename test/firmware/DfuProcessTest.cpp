@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
+#include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "firmware/DfuProcess.h"
 #include "firmware/FirmwareNotice.h"
@@ -23,6 +24,7 @@ constexpr DfuTiming kTiming{.tick = 2ms,
                             .eraseTickSleep = 1ms,
                             .eraseSleepTicks = 3,
                             .massEraseLimit = 3000ms,
+                            .statusRetryLimit = 300ms,
                             .verifyEndSleep = 1ms,
                             .commandLimit = 1000ms,
                             .idleAttempts = 8};
@@ -241,6 +243,33 @@ TEST_F(DfuProcessTest, WholeFlashErase)
     EXPECT_EQ(sim.EarlyPolls(), 0u);
 }
 
+// A boot loader erasing its whole flash may leave DFU_GETSTATUS unanswered: failed polls are
+// asked again on the following ticks, and only polls that keep failing past the bound end the
+// erase, with the transport's reason.
+TEST_F(DfuProcessTest, WholeFlashEraseOutlastsUnansweredStatusPolls)
+{
+    // From the first tick after the erase command on, the device leaves polls unanswered.
+    uint32_t failing = 3;
+    int erasingTicks = 0;
+    sink.hook = [&](const Notification& n) {
+        if (n.wParam == DFU_NOTIFY_ERASING_MCU && ++erasingTicks == 2)
+            sim.FailStatusPolls(failing);
+    };
+    Outcome run = Operate(process.StartErase());
+    EXPECT_EQ(run.Message(), "Erase finished");
+    EXPECT_EQ(sim.MassErases(), 1u);
+
+    failing = UINT32_MAX;
+    erasingTicks = 0;
+    const auto start = std::chrono::steady_clock::now();
+    run = Operate(process.StartErase());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, kTiming.statusRetryLimit);
+    EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_ERASE_ENDED);
+    EXPECT_EQ(run.Last().lParam, FIRMWARE_END_FAILED);
+    EXPECT_EQ(run.Message(), "Erase failed: Operation timed out");
+    sim.FailStatusPolls(0);
+}
+
 TEST_F(DfuProcessTest, EveryFailureEndsTheOperationWithItsMessage)
 {
     Load({{0x08000000, Bytes(20000, 1)}});
@@ -264,13 +293,14 @@ TEST_F(DfuProcessTest, EveryFailureEndsTheOperationWithItsMessage)
     EXPECT_EQ(run.Message(), "Upgrade failed: The device does not return to idle.");
     sim.SetIgnoreClearStatus(false);
 
-    // Verify a good image while the device leaves the bus part of the way through.
+    // Verify a good image while the device leaves the bus part of the way through: the
+    // transport's reason is the detail, never an empty text after the colon.
     sim.LoadFlash(0x08000000, Bytes(20000, 1));
     sim.UnplugAfter(60);
     run = Verify();
     EXPECT_EQ(run.Last().wParam, DFU_NOTIFY_VERIFY_ENDED);
     EXPECT_EQ(run.Last().lParam, FIRMWARE_END_FAILED);
-    EXPECT_EQ(run.Message(), "Verify failed: ");
+    EXPECT_EQ(run.Message(), "Verify failed: No such device");
     EXPECT_GE(run.Params(DFU_NOTIFY_VERIFYING_BLOCK).size(), 1u);
     EXPECT_LT(run.Params(DFU_NOTIFY_VERIFYING_BLOCK).size(), 10u);
 }
@@ -392,6 +422,34 @@ TEST(DfuProcess, DeviceThatCannotBeOpened)
     EXPECT_EQ(n->lParam, FIRMWARE_END_FAILED);
 }
 
+// An earlier host (another tool, or a device map read of another memory) may have left the DFU
+// interface in another alternate setting; the process selects the internal flash's before it
+// reports contact, so its commands reach the flash.
+TEST(DfuProcess, SelectsTheFlashsAlternateSettingOnOpening)
+{
+    CNotificationQueue queue;
+    CSimDfuDevice sim{kSimTiming};
+    sim.LeaveInAlternateSetting(1);
+    CDfuProcess process(queue, sim, kTiming);
+    process.SetTarget("DFU", CSimDfuDevice::kPath);
+    process.Start();
+    for (int i = 0; i < 5000 && process.State() == LINK_CLOSED; ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(process.State(), LINK_COMMUNICATING) << process.FailureText();
+    EXPECT_EQ(sim.AlternateSetting(), 0);
+    EXPECT_EQ(sim.AlternateSelections(), 1u);
+
+    ScratchDir dir;
+    const auto image = Bytes(5000, 3);
+    ASSERT_EQ(Refusal(process.StartUpgrade(dir.Write("fw.dfu", File({Target{.elements = {{0x08000000, image}}}})))),
+              "");
+    const std::optional<Notification> last = TakeEnd(queue, 10s);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(ReadDfuNotify(*last).text, "Upgrade finished");
+    EXPECT_EQ(sim.ReadFlash(0x08000000, image.size()), image);
+    process.Stop();
+}
+
 namespace {
 
 // The simulated boot loader behind a gate: a class request waits while the gate is shut, as a
@@ -400,6 +458,7 @@ class CGatedTransport final : public IDfuTransport {
 public:
     explicit CGatedTransport(IDfuTransport& inner) : m_inner(inner) {}
     void Shut() { m_open.store(false); }
+    void RefuseAlternateSetting() { m_refuseAlternate.store(true); }
     void Open() { m_open.store(true); }
     bool Waiting() const { return m_waiting.load(); }
 
@@ -408,6 +467,10 @@ public:
     int GetDescriptor(uint8_t type, uint8_t index, uint16_t language, std::span<uint8_t> out) override
     {
         return m_inner.GetDescriptor(type, index, language, out);
+    }
+    bool SetAlternateSetting(uint16_t interfaceNumber, uint8_t alternateSetting) override
+    {
+        return !m_refuseAlternate.load() && m_inner.SetAlternateSetting(interfaceNumber, alternateSetting);
     }
     int ClassRequest(bool deviceToHost, uint8_t request, uint16_t value, uint16_t interfaceNumber,
                      std::span<uint8_t> data) override
@@ -424,9 +487,29 @@ private:
     IDfuTransport& m_inner;
     std::atomic<bool> m_open{true};
     std::atomic<bool> m_waiting{false};
+    std::atomic<bool> m_refuseAlternate{false};
 };
 
 } // namespace
+
+// Without the flash's alternate setting no command of the process is known to reach the flash:
+// a device that refuses the selection is not taken into contact.
+TEST(DfuProcess, DeviceThatRefusesTheFlashsAlternateSetting)
+{
+    CNotificationQueue queue;
+    CSimDfuDevice sim{kSimTiming};
+    CGatedTransport gate(sim);
+    gate.RefuseAlternateSetting();
+    CDfuProcess process(queue, gate, kTiming);
+    process.SetTarget("DFU", CSimDfuDevice::kPath);
+    process.Start();
+    for (int i = 0; i < 5000 && process.State() == LINK_CLOSED; ++i)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(process.State(), LINK_ERROR_AFTER_CONTACT);
+    EXPECT_EQ(process.FailureText(), "Failed to open DFU device.");
+    EXPECT_FALSE(sim.IsOpen());
+    process.Stop();
+}
 
 TEST(DfuProcess, StopGivesUpOnAHungTransferAfterASecondAndNeverStartsASecondWorker)
 {
@@ -450,12 +533,13 @@ TEST(DfuProcess, StopGivesUpOnAHungTransferAfterASecondAndNeverStartsASecondWork
     const auto waited = std::chrono::steady_clock::now() - begin;
     EXPECT_GE(waited, 1000ms);
     EXPECT_LT(waited, 3000ms);
-    EXPECT_EQ(process.State(), LINK_FAILED);
-    EXPECT_EQ(process.FailureText(), "WAIT_TIMEOUT");
+    // A stop that timed out is a failure of the process, with the system's message for it.
+    EXPECT_EQ(process.State(), LINK_ERROR_AFTER_CONTACT);
+    EXPECT_EQ(process.FailureText(), "WAIT_TIMEOUT: " + std::string(std::strerror(ETIMEDOUT)));
     // A second worker would open the device and be in contact at once.
     process.Start();
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(process.State(), LINK_FAILED) << "the hung worker still owns the device";
+    EXPECT_EQ(process.State(), LINK_ERROR_AFTER_CONTACT) << "the hung worker still owns the device";
 
     gate.Open();
     process.Stop(); // the worker ends once its transfer returns

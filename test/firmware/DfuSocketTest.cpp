@@ -63,7 +63,8 @@ TEST(DfuSocketFormat, RequestsAndRepliesRoundTrip)
     for (const DfuSocketRequest& request :
          {Open(), Upload(2048), Download(Bytes(17, 3)),
           DfuSocketRequest{.operation = DFU_SOCKET_GET_DESCRIPTOR, .deviceToHost = true, .request = 3, .index = 4,
-                           .value = 0x0409, .length = 255}}) {
+                           .value = 0x0409, .length = 255},
+          DfuSocketRequest{.operation = DFU_SOCKET_SET_INTERFACE, .value = 255, .interfaceNumber = 1}}) {
         const std::vector<uint8_t> datagram = EncodeDfuSocketRequest(request);
         EXPECT_EQ(datagram.size(), kDfuSocketHeaderSize + (request.deviceToHost ? 0 : request.length));
         DfuSocketRequest decoded;
@@ -98,6 +99,11 @@ TEST(DfuSocketFormat, MalformedDatagramsAreRefused)
              b.push_back(0);
              return b;
          }()},
+        {"alternate setting above 255",
+         EncodeDfuSocketRequest({.operation = DFU_SOCKET_SET_INTERFACE, .value = 0x100})},
+        {"SET_INTERFACE with data", EncodeDfuSocketRequest({.operation = DFU_SOCKET_SET_INTERFACE, .length = 1, .data = {0}})},
+        {"SET_INTERFACE from the device",
+         EncodeDfuSocketRequest({.operation = DFU_SOCKET_SET_INTERFACE, .deviceToHost = true})},
         {"descriptor request to an interface", with(EncodeDfuSocketRequest({.operation = DFU_SOCKET_GET_DESCRIPTOR,
                                                                              .deviceToHost = true, .length = 18}),
                                                     6, 1)},
@@ -141,6 +147,17 @@ TEST(DfuSocket, DeviceCodeReadsTheSameBootLoaderThroughTheSocket)
         EXPECT_EQ(overSocket.MemoryMap()[i].m_name, inProcess.MemoryMap()[i].m_name);
         EXPECT_EQ(overSocket.MemoryMap()[i].m_sectors.size(), inProcess.MemoryMap()[i].m_sectors.size());
     }
+    // The alternate setting an earlier host left is changed through the socket, and a refused
+    // selection comes back with the device's reason.
+    served.sim.LeaveInAlternateSetting(2);
+    EXPECT_TRUE(socket.SetAlternateSetting(0, 1)) << socket.LastError();
+    EXPECT_EQ(served.sim.AlternateSetting(), 1);
+    EXPECT_TRUE(socket.SetAlternateSetting(0, 0)) << socket.LastError();
+    EXPECT_EQ(served.sim.AlternateSetting(), 0);
+    EXPECT_FALSE(socket.SetAlternateSetting(0, 9));
+    EXPECT_EQ(socket.LastError(), "SET_INTERFACE: no such alternate setting");
+    EXPECT_EQ(served.sim.AlternateSetting(), 0);
+
     // The device's refusal comes back with its reason.
     uint8_t status[5];
     EXPECT_FALSE(overSocket.ControlRequest(true, DFU_GETSTATUS, 0, status));
@@ -195,12 +212,7 @@ TEST(DfuSocket, ProcessUpgradesThroughTheSocket)
     const auto image = Bytes(20000, 4);
     ASSERT_EQ(Refusal(process.StartUpgrade(served.dir.Write("fw.dfu", File({Target{.elements = {{0x08000000, image}}}})))),
               "");
-    std::optional<Notification> last;
-    while (auto n = queue.Take(10s)) {
-        last = n;
-        if (n->wParam >= DFU_NOTIFY_ERASE_ENDED)
-            break;
-    }
+    const std::optional<Notification> last = TakeEnd(queue, 10s);
     ASSERT_TRUE(last);
     EXPECT_EQ(ReadDfuNotify(*last).text, "Upgrade finished");
     EXPECT_EQ(served.sim.ReadFlash(0x08000000, image.size()), image);

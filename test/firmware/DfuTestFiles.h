@@ -1,6 +1,7 @@
 #pragma once
 // Crafted DfuSe files for the reader's tests, a scratch folder, and running the peer tools.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +14,23 @@
 #include <sys/wait.h>
 
 #include "base/Error.h"
+#include "base/NotifyCodes.h"
+#include "base/NotifySink.h"
 
 namespace dfutest {
 
 // "" when a firmware operation started, else the reason it was refused.
 inline std::string Refusal(const std::optional<CError>& refused) { return refused ? refused->Message() : std::string(); }
+
+// The end code of the firmware operation under way: the notices before it are passed over;
+// nothing when no end code comes within `wait` of the last notice.
+inline std::optional<Notification> TakeEnd(CNotificationQueue& queue, std::chrono::milliseconds wait)
+{
+    while (auto n = queue.Take(wait))
+        if (n->wParam >= DFU_NOTIFY_ERASE_ENDED)
+            return n;
+    return std::nullopt;
+}
 
 struct Element {
     uint32_t address = 0;

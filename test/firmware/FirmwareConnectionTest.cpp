@@ -79,6 +79,10 @@ TEST_F(BootLoaderPollerTest, ADfuDeviceIsServedByTheDfuProcess)
     const auto contact = std::find(notes.begin(), notes.end(),
                                    std::pair<int64_t, int64_t>{DEVICE_NOTIFY_CONNECTION, CONNECTION_BOOTLOADER_COMMUNICATING});
     EXPECT_LT(connecting, contact);
+    // The contact stands in for the identity a boot loader never sends: the frame lays out its panes.
+    const auto identity = std::find(notes.begin(), notes.end(), std::pair<int64_t, int64_t>{DEVICE_NOTIFY_IDENTITY, 0});
+    EXPECT_NE(identity, notes.end());
+    EXPECT_LT(contact, identity);
     EXPECT_TRUE(dfuDevice.IsOpen());
     EXPECT_FALSE(dfu->MemoryMap().empty());
     EXPECT_EQ(dfu->TransferSize(), 2048);
@@ -124,6 +128,7 @@ TEST_F(BootLoaderPollerTest, ACardPortIsServedByTheSerialBootLoaderWhileItIsWant
     EXPECT_TRUE(ui.Has(DEVICE_NOTIFY_CONNECTION, CONNECTION_BOOTLOADER_CONNECTING));
     ASSERT_TRUE(WaitUntil([&] { return serialBoot->Identified(); }, 5s));
     EXPECT_EQ(serialBoot->CardType(), 2u);
+    EXPECT_TRUE(ui.Has(DEVICE_NOTIFY_IDENTITY, 0));
 
     ASSERT_EQ(dfutest::Refusal(serialBoot->StartErase()), "");
     ASSERT_TRUE(WaitUntil([&] { return Ended(SERIAL_BOOT_ERASE_ENDED); }, 10s));

@@ -152,7 +152,49 @@ TEST(FirmwareLoad, CardTakesOnlyTheTargetOfItsName)
     EXPECT_FALSE(LoadCardFirmware(lowerCase, DEVICE_TYPE_RELAY, elements, error));
     EXPECT_EQ(error, "No \"FirmwareRelay\" target in the file.");
 
-    // A card type that has no target name takes every target in file order.
-    ASSERT_TRUE(LoadCardFirmware(combined, DEVICE_TYPE_UNKNOWN, elements, error)) << error;
-    EXPECT_EQ(Addresses(elements), (std::vector<uint32_t>{0x08000000, 0x08000100, 0x08000200, 0x08000300}));
+}
+
+// A boot loader of no known card (a wireless card's) takes its own target, else a file's only
+// target; a file of other cards' targets is never written whole into it.
+TEST(FirmwareLoad, CardOfUnknownTypeTakesTheWirelessOrTheOnlyTarget)
+{
+    ScratchDir dir;
+    const Target sensor{.name = "FirmwareSensor", .elements = {{0x08000000, Bytes(10, 1)}}};
+    const Target relay{.name = "FirmwareRelay", .elements = {{0x08000100, Bytes(10, 2)}}};
+    const Target wireless{.name = "FirmwareWireless", .elements = {{0x08000200, Bytes(10, 3)}}};
+    const Target unnamed{.named = 0, .elements = {{0x08000300, Bytes(10, 4)}}};
+    const struct {
+        const char* what;
+        std::vector<Target> targets;
+        std::vector<uint32_t> addresses; // empty: refused with `error`
+        const char* error;
+    } rows[] = {
+        {"wireless among others", {sensor, wireless, relay}, {0x08000200}, ""},
+        {"wireless after an unnamed target", {unnamed, wireless}, {0x08000200}, ""},
+        {"only target, another card's name", {relay}, {0x08000100}, ""},
+        {"only target, unnamed", {unnamed}, {0x08000300}, ""},
+        {"several, none for the card",
+         {sensor, relay, relay},
+         {},
+         "No target for this card in the file, which holds \"FirmwareSensor\", \"FirmwareRelay\"."},
+        {"several with an unnamed one",
+         {unnamed, relay},
+         {},
+         "No target for this card in the file, which holds (unnamed), \"FirmwareRelay\"."},
+        {"no target at all", {}, {}, "No target for this card in the file, which holds no target."},
+    };
+    for (const auto& row : rows) {
+        const std::string path = dir.Write("u.dfu", File(row.targets));
+        std::string error;
+        std::vector<FIRMWARE_ELEMENT> elements = {FIRMWARE_ELEMENT{.m_address = 1}};
+        const bool loaded = LoadCardFirmware(path, DEVICE_TYPE_UNKNOWN, elements, error);
+        if (row.addresses.empty()) {
+            EXPECT_FALSE(loaded) << row.what;
+            EXPECT_EQ(error, row.error) << row.what;
+            EXPECT_EQ(Addresses(elements), std::vector<uint32_t>{1}) << row.what << ": the list is kept";
+        } else {
+            EXPECT_TRUE(loaded) << row.what << ": " << error;
+            EXPECT_EQ(Addresses(elements), row.addresses) << row.what;
+        }
+    }
 }

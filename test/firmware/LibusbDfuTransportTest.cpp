@@ -14,6 +14,8 @@ TEST(LibusbDfuTransport, RefusesWhatIsNoUsbDevice)
     uint8_t status[6];
     EXPECT_EQ(transport.ClassRequest(true, 3, 0, 0, status), -1);
     EXPECT_EQ(transport.GetDescriptor(1, 0, 0, status), -1);
+    EXPECT_FALSE(transport.SetAlternateSetting(0, 0));
+    EXPECT_TRUE(transport.LastError().starts_with("SET_INTERFACE: ")) << transport.LastError();
 }
 
 // What flash -d and list show for a device on USB, and the node behind it: only whole decimal

@@ -32,6 +32,7 @@ public:
         std::copy_n(d.begin(), n, out.begin());
         return static_cast<int>(n);
     }
+    bool SetAlternateSetting(uint16_t, uint8_t) override { return true; }
     int ClassRequest(bool, uint8_t, uint16_t, uint16_t, std::span<uint8_t>) override { return -1; }
     std::string LastError() const override { return "fake"; }
 };

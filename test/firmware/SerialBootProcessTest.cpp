@@ -237,8 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "Erase failed: Timed out waiting for serial response to bootloader erase command.", kAfterContact}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// A file without a target of the card's name is refused with a clear text, and so is a boot
-// loader whose product ID is no known card's: nothing starts, nothing is written.
+// A file without a target of the card's name is refused with a clear text, and so is a file of
+// other cards' targets for a boot loader whose product ID is no known card's: nothing starts,
+// nothing is written.
 TEST(SerialBootProcess, RefusesFilesForOtherCardsAndUnknownProductIds)
 {
     {
@@ -260,12 +261,47 @@ TEST(SerialBootProcess, RefusesFilesForOtherCardsAndUnknownProductIds)
         EXPECT_EQ(rig.boot.Identity().m_pageSize, 2048u);
         const CardImages images;
         const std::string file = rig.dir.Write("release.dfu", images.File());
-            EXPECT_EQ(Refusal(rig.boot.StartUpgrade(file)), "The boot loader's product ID 0x440 is not a known card's.");
-        EXPECT_EQ(Refusal(rig.boot.StartVerify(file)), "The boot loader's product ID 0x440 is not a known card's.");
+        const char* refusal =
+            "No target for this card in the file, which holds \"FirmwareSensor\", \"FirmwareRelay\".";
+        EXPECT_EQ(Refusal(rig.boot.StartUpgrade(file)), refusal);
+        EXPECT_EQ(Refusal(rig.boot.StartVerify(file)), refusal);
         EXPECT_FALSE(rig.queue.Take(100ms).has_value());
+        EXPECT_EQ(rig.Flash(0, 1000), std::vector<uint8_t>(1000, 0xFF));
         // Erasing needs no firmware of the card's own.
         ASSERT_EQ(Refusal(rig.boot.StartErase()), "");
         EXPECT_EQ(EndMessage(rig.RunToEnd()), "Erase finished");
+    }
+}
+
+// A card whose boot loader names no known card (a wireless card's) is upgraded and verified from
+// its own "FirmwareWireless" target, or from a file's only target, with 2 KiB pages.
+TEST(SerialBootProcess, UpgradesACardOfUnknownProductId)
+{
+    BootRig rig(Card(0x440));
+    ASSERT_TRUE(rig.WaitIdentified());
+    const CardImages images;
+    const std::vector<uint8_t> wireless = dfutest::Bytes(4500, 5);
+    const struct {
+        const char* what;
+        std::vector<dfutest::Target> targets;
+        const std::vector<uint8_t>& image;
+    } rows[] = {
+        {"wireless target among others",
+         {{.name = "FirmwareSensor", .elements = {{0x08000000, images.sensor}}},
+          {.name = "FirmwareWireless", .elements = {{0x08000000, wireless}}},
+          {.name = "FirmwareRelay", .elements = {{0x08000000, images.relay}}}},
+         wireless},
+        {"the file's only target", {{.name = "Release", .elements = {{0x08000000, images.relay}}}}, images.relay},
+    };
+    for (const auto& row : rows) {
+        rig.loader->Edit([&](CBootLoaderModel& m) { m.LoadFlash(0x08000000, dfutest::Bytes(8192, 9)); });
+        const std::string file = rig.dir.Write("wireless.dfu", dfutest::File(row.targets));
+        ASSERT_EQ(Refusal(rig.boot.StartUpgrade(file)), "") << row.what;
+        const auto seen = rig.RunToEnd();
+        EXPECT_EQ(EndMessage(seen), "Verify finished") << row.what;
+        EXPECT_EQ(rig.Flash(0, row.image.size()), row.image) << row.what;
+        ASSERT_EQ(Refusal(rig.boot.StartVerify(file)), "") << row.what;
+        EXPECT_EQ(EndMessage(rig.RunToEnd()), "Verify finished") << row.what;
     }
 }
 

@@ -13,6 +13,8 @@
 #include <cstring>
 
 #include "app/MainFrame.h"
+#include "app/OutputList.h"
+#include "app/OutputWnd.h"
 #include "firmware/DfuProcess.h"
 #include "firmware/FirmwareNotice.h"
 #include "firmware/gui/DlgBackgroundStatus.h"
@@ -331,9 +333,22 @@ private slots:
         frame.OnCommand(ID_BUTTON_BOOTLOADER_START);
         QCOMPARE(frameMessages, QStringList({"Power down Olvane. Press and hold BOOT0 button while powering up Olvane."}));
         QVERIFY(WaitFor([&] { return !EntryStartingWith(poller, "Boot loader of the simulated main board").empty(); }));
+        // The frame's log says when a boot loader, not a board, is in contact.
+        auto bootLoaderLines = [&] {
+            const QListWidget& log = *frame.LogPane()->List();
+            int lines = 0;
+            for (int row = 0; row < log.count(); ++row)
+                lines += log.item(row)->text().contains("Communication started with bootloader") ? 1 : 0;
+            return lines;
+        };
+        // The main board's own identity is taken in before its boot loader is chosen.
+        QCoreApplication::processEvents();
+        QCOMPARE(bootLoaderLines(), 0);
         poller.SelectPort("Boot loader of the simulated main board");
         QVERIFY(WaitFor([&] { return frame.ConnectionImage() == CONNECTION_BOOTLOADER_COMMUNICATING; }));
         QCOMPARE(poller.Mode(), int32_t{MODE_DFU});
+        QVERIFY(WaitFor([&] { return bootLoaderLines() == 1; }));
+        QCOMPARE(frame.Layout(), int32_t{DEVICE_TYPE_MAIN});
         QCOMPARE(FirmwareCommandsEnabled(frame), QList<bool>({true, true, true, true, true, false, true}));
 
         // "Device Map...": the simulator's memories and the sectors of the selected one.

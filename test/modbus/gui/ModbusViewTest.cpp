@@ -168,14 +168,14 @@ private slots:
             systemCells << system->item(0, c)->text();
         }
         QCOMPARE(headers, (QStringList{"Mode", "R1", "R2", "R3", "R4", "Strobe", "Buzzer", "Power"}));
-        // The simulated board goes on from initializing to running by itself, so the view may show
-        // the state of a poll before the change: it must catch up at a following poll.
-        const auto modeMatchesBoard = [&] {
-            uint8_t runState = 0;
+        // The simulated board leaves its initialisation by itself a moment after it starts: the
+        // mode shown follows the board's at the next refresh.
+        uint8_t runState = 0;
+        const bool modeFollows = WaitFor([&] {
             Board().Inspect([&](const CBoardModel& m) { runState = m.RunState(); });
             return system->item(0, 0)->text() == QString::fromLatin1(ModbusModeText(runState));
-        };
-        QVERIFY(WaitFor(modeMatchesBoard));
+        });
+        QVERIFY2(modeFollows, qPrintable(system->item(0, 0)->text() + " shown, board in " + ModbusModeText(runState)));
         QCOMPARE(systemCells.mid(1, 4), (QStringList{"Inactive", "Inactive", "Inactive", "Inactive"}));
         QCOMPARE(systemCells[7], QString("AC"));
 
