@@ -20,6 +20,7 @@ struct FieldRule {
     Shown shown;
     int64_t min = 0;
     int64_t max = 0;
+    int alarm = 0; // the delays' alarm, 0..2
 };
 
 constexpr FieldRule kMainConfiguration[] = {
@@ -82,12 +83,12 @@ constexpr FieldRule kCardHardwareSettings[] = {
 };
 
 constexpr FieldRule kChannelSettings[] = {
-    {"Alarm 1 On Delay", "s_alarm0_s_onDelay", Shown::OnDelay},
-    {"Alarm 1 Off Delay", "s_alarm0_s_offDelay", Shown::OffDelay},
-    {"Alarm 2 On Delay", "s_alarm1_s_onDelay", Shown::OnDelay},
-    {"Alarm 2 Off Delay", "s_alarm1_s_offDelay", Shown::OffDelay},
-    {"Alarm 3 On Delay", "s_alarm2_s_onDelay", Shown::OnDelay},
-    {"Alarm 3 Off Delay", "s_alarm2_s_offDelay", Shown::OffDelay},
+    {"Alarm 1 On Delay", "s_alarm0_s_onDelay", Shown::OnDelay, 0, 0, 0},
+    {"Alarm 1 Off Delay", "s_alarm0_s_offDelay", Shown::OffDelay, 0, 0, 0},
+    {"Alarm 2 On Delay", "s_alarm1_s_onDelay", Shown::OnDelay, 0, 0, 1},
+    {"Alarm 2 Off Delay", "s_alarm1_s_offDelay", Shown::OffDelay, 0, 0, 1},
+    {"Alarm 3 On Delay", "s_alarm2_s_onDelay", Shown::OnDelay, 0, 0, 2},
+    {"Alarm 3 Off Delay", "s_alarm2_s_offDelay", Shown::OffDelay, 0, 0, 2},
 };
 
 std::span<const FieldRule> RulesOf(ConfigFileKind kind)
@@ -107,15 +108,6 @@ std::span<const FieldRule> RulesOf(ConfigFileKind kind)
     return {};
 }
 
-bool IsDelay(int64_t seconds, bool off)
-{
-    if (seconds >= 0 && seconds <= 59)
-        return true;
-    if (seconds >= 60 && seconds <= 900 && seconds % 60 == 0)
-        return true;
-    return off && (seconds == 1800 || seconds == 2700 || seconds == 3600);
-}
-
 std::string Between(const char* form, double min, double max)
 {
     char text[96];
@@ -126,7 +118,6 @@ std::string Between(const char* form, double min, double max)
 // The dialog's message for the stored value, empty when the dialog takes it.
 std::string Check(const FieldRule& rule, int64_t value)
 {
-    const char* alarm = rule.label; // "Alarm 1 On Delay"
     switch (rule.shown) {
     case Shown::Integer:
     case Shown::Degrees:
@@ -147,19 +138,25 @@ std::string Check(const FieldRule& rule, int64_t value)
                        static_cast<double>(rule.max));
     }
     case Shown::OnDelay:
-        if (IsDelay(value, false))
-            return {};
-        return "Enter a valid " + std::string(alarm) + " of 0 to 59 seconds or 1 to 15 minutes (in seconds).";
-    case Shown::OffDelay:
-        if (IsDelay(value, true))
-            return {};
-        return "Enter a valid " + std::string(alarm) +
-               " of 0 to 59 seconds or 1 to 15, 30, 45 or 60 minutes (in seconds).";
+    case Shown::OffDelay: return AlarmDelayProblem(rule.alarm, rule.shown == Shown::OffDelay, value).value_or("");
     }
     return {};
 }
 
 } // namespace
+
+std::optional<std::string> AlarmDelayProblem(int alarm, bool off, int64_t seconds)
+{
+    if (seconds >= 0 && seconds <= 59)
+        return std::nullopt;
+    if (seconds >= 60 && seconds <= 900 && seconds % 60 == 0)
+        return std::nullopt;
+    if (off && (seconds == 1800 || seconds == 2700 || seconds == 3600))
+        return std::nullopt;
+    const std::string what = "Enter a valid Alarm " + std::to_string(alarm + 1) + (off ? " Off" : " On");
+    return off ? what + " Delay of 0 to 59 seconds or 1 to 15, 30, 45 or 60 minutes (in seconds)."
+               : what + " Delay of 0 to 59 seconds or 1 to 15 minutes (in seconds).";
+}
 
 std::optional<ConfigRecordProblem> CheckConfigRecord(ConfigFileKind kind, std::span<const uint8_t> record)
 {
