@@ -16,6 +16,7 @@ class CAppSettings;
 class CCaptionBar;
 class CDfuProcess;
 class CFirmwareCommands;
+class CGasTables;
 class CHardwarePoller;
 class COutputWnd;
 class CPaneDock;
@@ -34,6 +35,8 @@ struct MainFrameContext {
     int32_t programVersion = 0;
     QString manualPath;
     QString dataFolder; // with a trailing separator
+    // The gas tables of the run, with the custom names read at start-up.
+    CGasTables* gasTables = nullptr;
     // Stops the poller within a bounded time; false when it did not stop.
     std::function<bool()> stopPoller;
     std::function<void()> showAbout;
