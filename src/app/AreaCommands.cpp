@@ -5,6 +5,7 @@
 #include "app/ModbusViewWiring.h"
 #include "app/PendingCommands.h"
 #include "clock/gui/ClockCommands.h"
+#include "config/gui/ChannelCommands.h"
 #include "firmware/gui/FirmwareCommands.h"
 #include "panes/gui/PanesCommands.h"
 
@@ -14,6 +15,7 @@ void RegisterAreaCommands(CCommandTable& table)
     RegisterBoardCommands(table);
     RegisterPanesCommands(table);
     RegisterClockCommands(table);
+    RegisterChannelCommands(table);
     RegisterModbusViewCommands(table);
     RegisterFirmwareCommands(table);
     RegisterPendingCommands(table);

@@ -299,7 +299,7 @@ CHANNEL_SETTINGS ChannelSettingsToWrite(const CHANNEL_SETTINGS& own, const Chann
     return r;
 }
 
-std::optional<std::string> CheckHeadCompatible(int head, std::span<const bool> selectedOnCardSlot)
+std::optional<std::string> CheckHeadCompatible(int head, const std::vector<bool>& selectedOnCardSlot)
 {
     const bool direct = head >= 0 && head < 4;
     for (bool onCardSlot : selectedOnCardSlot) {

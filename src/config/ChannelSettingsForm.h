@@ -83,7 +83,7 @@ CHANNEL_SETTINGS ChannelSettingsToWrite(const CHANNEL_SETTINGS& own, const Chann
 // The gas range choice's compatibility with every selected channel: a direct head (below 4)
 // needs a card slot, a Modbus head a Modbus channel. The message for the first channel that
 // does not fit; nullopt when all do.
-std::optional<std::string> CheckHeadCompatible(int head, std::span<const bool> selectedOnCardSlot);
+std::optional<std::string> CheckHeadCompatible(int head, const std::vector<bool>& selectedOnCardSlot);
 
 // "Create Demo": the gas range and location of channel i.
 int DemoGasRange(int channel);

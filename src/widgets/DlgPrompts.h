@@ -1,6 +1,6 @@
 #pragma once
-// What the clock dialogs ask of the user outside their own window. Left empty, a message box
-// and a save-file dialog; tests put in answers of their own, so nothing ever blocks them.
+// What a dialog asks of the user outside its own window. Left empty, a message box, a question
+// or a file dialog; tests put in answers of their own, so nothing ever blocks them.
 #include <QString>
 #include <functional>
 
@@ -9,4 +9,8 @@ struct DlgPrompts {
     std::function<void(const QString& text)> showMessage;
     // The file to save to, starting from `defaultPath`; empty when the user cancels.
     std::function<QString(const QString& defaultPath)> saveFileName;
+    // The existing file to open, starting from `defaultPath`; empty when the user cancels.
+    std::function<QString(const QString& defaultPath)> openFileName;
+    // A question with Yes and No buttons: true for Yes.
+    std::function<bool(const QString& question)> askYesNo;
 };

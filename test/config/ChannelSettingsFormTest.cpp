@@ -263,9 +263,9 @@ TEST(ChannelSettingsForm, ChosenGasRangeWritesItsNamesAndNoneWritesNoGas)
 
 TEST(ChannelSettingsForm, HeadCompatibilityCoversEverySelectedChannel)
 {
-    const bool slotThenModbus[] = {true, false};
-    const bool modbusOnly[] = {false, false};
-    const bool slotOnly[] = {true, true, true};
+    const std::vector<bool> slotThenModbus = {true, false};
+    const std::vector<bool> modbusOnly = {false, false};
+    const std::vector<bool> slotOnly = {true, true, true};
     EXPECT_EQ(CheckHeadCompatible(2, slotOnly), std::nullopt);
     EXPECT_EQ(CheckHeadCompatible(5, slotOnly), "Select head type that is compatible with card slot.");
     EXPECT_EQ(CheckHeadCompatible(5, modbusOnly), std::nullopt);
