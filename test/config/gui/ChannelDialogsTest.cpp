@@ -7,17 +7,23 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <cstring>
 #include <map>
 
 #include "config/ChannelNames.h"
+#include "config/CustomNameStorage.h"
 #include "config/GasTables.h"
+#include "config/gui/DlgAddCustomName.h"
+#include "config/gui/DlgAddGasRange.h"
+#include "config/gui/DlgCustomGasRanges.h"
 #include "config/gui/DlgChannelCalibration.h"
 #include "config/gui/DlgChannelSettings.h"
 #include "links/HardwarePoller.h"
@@ -100,6 +106,16 @@ template <class R> std::map<int, R> Writes(const CSimulatedBoard& board, uint8_t
         if (r.command >= firstCommand && r.command < firstCommand + kMaxChannels)
             out[r.command - firstCommand] = RecordFrom<R>(r.payload);
     return out;
+}
+
+// A modal dialog a test drives is closed however the driver leaves it, so a failed check
+// never leaves the test waiting on it.
+auto CloseWhenLeft(QDialog& dialog)
+{
+    return qScopeGuard([&dialog] {
+        if (dialog.isVisible())
+            dialog.reject();
+    });
 }
 
 template <class R> QByteArray Bytes(const R& r) { return QByteArray(reinterpret_cast<const char*>(&r), sizeof r); }
@@ -565,6 +581,120 @@ private slots:
         for (const NameListItem& item : Tables().GasListForHead(3))
             listed = listed || (item.text == "Xenon Difluoride" && item.custom);
         QVERIFY(listed);
+    }
+
+    // "Custom...": the add dialogs' checks and texts, whole names found (a 20-character gas, a
+    // 6-character unit), a gas in use not deleted; OK saves the names file, Cancel reads it back.
+    void CustomGasDialogsSaveOnOkAndReloadOnCancel()
+    {
+        const CustomNames before = Tables().Custom();
+        const QString namesFile = DataFolder() + "CustomNames.cfg";
+        QFile::remove(namesFile);
+        const std::string gasName = "Nitrogen Trifluoride", unitName = "mg/Nm3";
+        CDlgChannelSettings dialog(Device(), Tables(), DataFolder());
+        dialog.SetPrompts(Prompts());
+        dialog.show();
+        // Opening resolved the board's channels: gases the tables did not know are custom now.
+        const CustomNames opened = Tables().Custom();
+
+        QString rangeText;
+        WhenOpen<CDlgCustomGasRanges>([&](CDlgCustomGasRanges& ranges) {
+            const auto close = CloseWhenLeft(ranges);
+            QCOMPARE(ranges.windowTitle(), QString("Custom Gas Ranges"));
+            WhenOpen<CDlgAddCustomGas>([&](CDlgAddCustomGas& add) {
+                const auto close = CloseWhenLeft(add);
+                QCOMPARE(add.windowTitle(), QString("Add Custom Gas"));
+                for (const char* typed : {"", "methane", "Nitrogen Trifluoride"}) {
+                    Type(Child<QLineEdit>(&add, "name"), typed);
+                    add.accept();
+                }
+            });
+            Button(&ranges, "Add Gas...")->click();
+            WhenOpen<CDlgAddCustomUnit>([&](CDlgAddCustomUnit& add) {
+                const auto close = CloseWhenLeft(add);
+                QCOMPARE(add.windowTitle(), QString("Add Custom Unit"));
+                for (const char* typed : {"", "PPM", "mg/Nm3"}) {
+                    Type(Child<QLineEdit>(&add, "name"), typed);
+                    add.accept();
+                }
+            });
+            Button(&ranges, "Add Unit...")->click();
+            WhenOpen<CDlgAddGasRange>([&](CDlgAddGasRange& add) {
+                const auto close = CloseWhenLeft(add);
+                QCOMPARE(add.windowTitle(), QString("Add Custom Gas Range"));
+                add.accept();
+                Pick(Child<QComboBox>(&add, "type"), 5);
+                Type(Child<QComboBox>(&add, "gas"), QString::fromStdString(gasName));
+                Type(Child<QComboBox>(&add, "unit"), QString::fromStdString(unitName));
+                Type(Child<QLineEdit>(&add, "range"), "12");
+                QCOMPARE(Child<QComboBox>(&add, "format")->currentIndex(), 2);
+                add.accept();
+            });
+            Button(&ranges, "Add Range...")->click();
+            auto* rangeList = Child<QListWidget>(&ranges, "customGasRanges");
+            QCOMPARE(rangeList->count(), static_cast<int>(opened.ranges.size()) + 1);
+            const QList<QListWidgetItem*> added = rangeList->findItems("T3A: Nitrogen Trifluoride", Qt::MatchStartsWith);
+            QCOMPARE(added.size(), 1);
+            rangeText = added.front()->text();
+            // The gas stays while the range uses it.
+            auto* gasList = Child<QListWidget>(&ranges, "customGases");
+            const QList<QListWidgetItem*> gas = gasList->findItems(QString::fromStdString(gasName), Qt::MatchExactly);
+            QCOMPARE(gas.size(), 1);
+            gas.front()->setSelected(true);
+            Button(&ranges, "Delete")->click();
+            QCOMPARE(gasList->findItems(QString::fromStdString(gasName), Qt::MatchExactly).size(), 1);
+            ranges.accept();
+        });
+        Button(&dialog, "Custom...")->click();
+        QCOMPARE(m_messages, (QStringList{"Please enter a gas name.", "Gas Name already exists.", "Please enter a unit name.",
+                                          "Unit Name already exists.", "Please select an input.",
+                                          "The custom gas Nitrogen Trifluoride is used by the custom gas range " + rangeText +
+                                              "; delete that range with it."}));
+        QVERIFY2(m_questions.isEmpty(), "the whole gas and unit names were found");
+        QCOMPARE(rangeText, QString("T3A: Nitrogen Trifluoride 12.0mg/Nm3"));
+
+        // OK saved the file: the gas, the unit and the range that uses them.
+        QFile file(namesFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        const CCustomNameStorage::Parsed saved = CCustomNameStorage::Parse(
+            std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+        QVERIFY(saved.status == CCustomNameStorage::Status::Loaded);
+        QCOMPARE(saved.names.gases.size(), opened.gases.size() + 1);
+        QCOMPARE(std::string(saved.names.gases.back().data(), kCustomGasNameSize), gasName);
+        QCOMPARE(std::string(saved.names.units.back().data(), unitName.size()), unitName);
+        const GAS_RANGE range = saved.names.ranges.back();
+        QCOMPARE(int{range.m_head}, 5);
+        QCOMPARE(Tables().GasName(range.m_gasIndex), gasName);
+        QCOMPARE(Tables().UnitName(range.m_unitIndex), unitName);
+        QCOMPARE(range.m_range, 12000);
+        QCOMPARE(int{range.m_format}, 2);
+        QVERIFY(qobject_cast<QComboBox*>(dialog.Control(S::GasRange))->findText(rangeText) >= 0);
+
+        // Cancel drops what was added and reads the file back.
+        m_messages.clear();
+        WhenOpen<CDlgCustomGasRanges>([&](CDlgCustomGasRanges& ranges) {
+            const auto close = CloseWhenLeft(ranges);
+            WhenOpen<CDlgAddCustomGas>([&](CDlgAddCustomGas& add) {
+                const auto close = CloseWhenLeft(add);
+                Type(Child<QLineEdit>(&add, "name"), "Dropped Gas");
+                add.accept();
+            });
+            Button(&ranges, "Add Gas...")->click();
+            QCOMPARE(Child<QListWidget>(&ranges, "customGases")->findItems("Dropped Gas", Qt::MatchExactly).size(), 1);
+            ranges.reject();
+        });
+        Button(&dialog, "Custom...")->click();
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(Tables().GasIndex("Dropped Gas"), 255);
+        QCOMPARE(Tables().Custom().gases.size(), saved.names.gases.size());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        file.close();
+
+        Tables().ReplaceCustom(before);
+        QFile::remove(namesFile);
     }
 
     // ---------------------------------------------------------------- calibration
