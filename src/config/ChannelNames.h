@@ -2,7 +2,9 @@
 // How the channel dialogs name and list a board's channels: a sensor card's "1" to "4", a main
 // board's "1A" to "8D" (card slot digit, sensor letter; channel i sits in card slot i / 4).
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "protocol/Records.h"
 
@@ -12,6 +14,9 @@ int ChannelCountOf(uint32_t deviceType);
 const char* ChannelListLabel(uint32_t deviceType);
 // "1A" .. "8D", or "1" .. "4".
 std::string ChannelName(uint32_t deviceType, int channel);
+// The channel named "3C" (main board, letters in either case) or "2" (sensor card); nullopt
+// for a name the board has no channel of.
+std::optional<int> ChannelByName(uint32_t deviceType, std::string_view name);
 // True when the channel is wired to a card slot input: every sensor card channel, and a main
 // board channel whose card slot holds a sensor card; false for a Modbus channel.
 bool ChannelOnCardSlot(uint32_t deviceType, const MAIN_DIAGNOSTICS& diagnostics, int channel);

@@ -108,6 +108,25 @@ std::string AlarmText(const char* what, int alarm) { return std::string("Enter a
 
 } // namespace
 
+std::string ChannelSettingsFieldName(std::size_t f)
+{
+    static const char* const kNames[] = {"state",         "gasRange",      "deadBand", "noiseFilter",  "zeroCorrection",
+                                         "zeroFollower",  "channelStrobe", "location", "modbusAddress"};
+    if (f < F::AlarmFirst)
+        return kNames[f];
+    static const char* const kParts[] = {"Setpoint", "OnDelay", "OffDelay", "Trigger", "Type", "Strobe"};
+    const std::size_t a = (f - F::AlarmFirst) / F::kAlarmParts, p = (f - F::AlarmFirst) % F::kAlarmParts;
+    return "alarm" + std::to_string(a + 1) + kParts[p];
+}
+
+std::optional<std::size_t> ChannelSettingsFieldByName(std::string_view name)
+{
+    for (std::size_t f = 0; f < F::Count; ++f)
+        if (ChannelSettingsFieldName(f) == name)
+            return f;
+    return std::nullopt;
+}
+
 std::vector<const char*> ChannelSettingsChoices(std::size_t field)
 {
     switch (field) {

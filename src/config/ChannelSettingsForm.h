@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/FormFields.h"
@@ -32,6 +33,12 @@ constexpr std::size_t Alarm(int alarm, AlarmPart part) { return AlarmFirst + sta
 
 using ChannelSettingsForm = FormValues<ChannelSettingsField::Count>;
 using ChannelSettingsFields = FormFieldSet<ChannelSettingsField::Count>;
+
+// A control's name, as the dialog's object names and olvane-cli's --set take it: "state",
+// "deadBand", "alarm1Setpoint" .. "alarm3Strobe".
+std::string ChannelSettingsFieldName(std::size_t field);
+// The control of a name; nullopt when none has it.
+std::optional<std::size_t> ChannelSettingsFieldByName(std::string_view name);
 
 // The items of a combo control, in their order; empty for an edit.
 std::vector<const char*> ChannelSettingsChoices(std::size_t field);

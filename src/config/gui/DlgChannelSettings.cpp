@@ -39,17 +39,6 @@ constexpr const char* kNoSensors = "No sensors selected";
 QString Text8(const std::string& bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
 std::string Bytes8(const QString& text) { return Utf8ToCp1252(text.toStdString()); }
 
-std::string FieldName(std::size_t f)
-{
-    static const char* const kNames[] = {"state",          "gasRange",     "deadBand",      "noiseFilter",  "zeroCorrection",
-                                         "zeroFollower",   "channelStrobe", "location",     "modbusAddress"};
-    if (f < F::AlarmFirst)
-        return kNames[f];
-    static const char* const kParts[] = {"Setpoint", "OnDelay", "OffDelay", "Trigger", "Type", "Strobe"};
-    const std::size_t a = (f - F::AlarmFirst) / F::kAlarmParts, p = (f - F::AlarmFirst) % F::kAlarmParts;
-    return "alarm" + std::to_string(a + 1) + kParts[p];
-}
-
 // The combos whose item index is the record's code (every combo but the gas range's and the
 // location's).
 bool CodeCombo(std::size_t f) { return !ChannelSettingsChoices(f).empty(); }
@@ -119,7 +108,7 @@ void CDlgChannelSettings::BuildControls()
             connect(edit, &QLineEdit::textEdited, this, [this, f] { OnTouched(f); });
             w = edit;
         }
-        w->setObjectName(QString::fromStdString(FieldName(f)));
+        w->setObjectName(QString::fromStdString(ChannelSettingsFieldName(f)));
         m_controls[f] = w;
     }
 
