@@ -564,6 +564,39 @@ private slots:
         QVERIFY(m_messages.isEmpty());
     }
 
+    // "Save...." writes the record Apply would build, without touching the board; "Browse..."
+    // shows a file's record, which Apply then writes as a whole to the selected channel.
+    void SaveAndBrowseCarryAChannelToAnother()
+    {
+        m_savePath = DataFolder() + "channel-1A.cfg";
+        CHANNEL_SETTINGS expected = Device().ReadChannelSettings(0);
+        expected.s_alarm[0].s_setpoint = 12500;
+        CDlgChannelSettings dialog(Device(), Tables(), DataFolder());
+        dialog.SetPrompts(Prompts());
+        dialog.show();
+        SelectChannels(&dialog, {0});
+        Type(dialog.Control(S::Alarm(0, S::Setpoint)), "12.5");
+        Button(&dialog, "Save....")->click();
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(QFile::exists(m_savePath));
+        QTest::qWait(300);
+        QVERIFY(Writes<CHANNEL_SETTINGS>(Board(), CMD_WRITE_CHANNEL_SETTINGS).empty());
+
+        SelectChannels(&dialog, {2});
+        QVERIFY(Bytes(Carried(Device().ReadChannelSettings(2))) != Bytes(Carried(expected)));
+        m_openPath = m_savePath;
+        Button(&dialog, "Browse...")->click();
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(Text(dialog.Control(S::Alarm(0, S::Setpoint))), QString("12.5"));
+        QCOMPARE(Text(dialog.Control(S::Location)), QString("Boiler Room"));
+        QVERIFY(Writes<CHANNEL_SETTINGS>(Board(), CMD_WRITE_CHANNEL_SETTINGS).empty());
+        RunWrite(dialog, "Apply");
+        const auto writes = Writes<CHANNEL_SETTINGS>(Board(), CMD_WRITE_CHANNEL_SETTINGS);
+        QCOMPARE(writes.size(), std::size_t{1});
+        QCOMPARE(Bytes(writes.at(2)), Bytes(Carried(expected)));
+        QFile::remove(m_savePath);
+    }
+
     // A gas the tables do not know, from a newer board, is shown as a custom gas.
     void UnknownGasIsShownAsACustomGas()
     {
