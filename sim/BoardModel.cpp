@@ -67,7 +67,8 @@ void CBoardModel::Keep(uint8_t readCommand, uint8_t responseType, uint8_t writeC
     On(writeCommand, [this, readCommand, writeCommand](std::span<const uint8_t> payload, auto) {
         Stored& s = m_stored.at(readCommand);
         s.value.assign(payload.begin(), payload.end());
-        SetChanged(s, true);
+        if (s.word == ChangedWord::Flags || m_confirmChannelWrites)
+            SetChanged(s, true);
         return AckAnswer(writeCommand);
     });
 }
@@ -159,7 +160,7 @@ void CBoardModel::RegisterChannelCommands()
         Keep(CMD_READ_CHANNEL_CALIBRATION + ch, RSP_CHANNEL_CALIBRATION + ch, CMD_WRITE_CHANNEL_CALIBRATION + ch,
              calibration, RecordGroup::Channels, ChangedWord::ChannelCalibration, 1u << i);
     }
-    On(CMD_REQUEST_CALIBRATION_DEFAULTS, [this](auto p, auto) { return RequestCalibrationDefaults(p); });
+    On(CMD_REQUEST_CALIBRATION_DEFAULTS, [this](auto p, TimePoint now) { return RequestCalibrationDefaults(p, now); });
     On(CMD_READ_CALIBRATION_DEFAULTS, [this](auto, auto) {
         m_changedFlags &= ~(m_kind == BoardKind::Main ? uint32_t{MAIN_CHANGED_CALIBRATION_DEFAULTS}
                                                       : uint32_t{SENSOR_CHANGED_CALIBRATION_DEFAULTS});
@@ -309,7 +310,14 @@ BoardAnswer CBoardModel::AlarmAction(uint32_t code)
     case ALARM_ACTION_CHANNELS_WRITTEN: break;
     default: return ErrorAnswer(CMD_ALARM_ACTION, BOARD_ERROR_INVALID_DATA);
     }
+    ++m_alarmActions[code];
     return AckAnswer(CMD_ALARM_ACTION);
+}
+
+int CBoardModel::AlarmActionCount(uint32_t code) const
+{
+    auto it = m_alarmActions.find(code);
+    return it == m_alarmActions.end() ? 0 : it->second;
 }
 
 BoardAnswer CBoardModel::MemoryTest(std::span<const uint8_t> payload)
@@ -331,7 +339,7 @@ BoardAnswer CBoardModel::MemoryTest(std::span<const uint8_t> payload)
     return AckAnswer(CMD_MEMORY_TEST);
 }
 
-BoardAnswer CBoardModel::RequestCalibrationDefaults(std::span<const uint8_t> payload)
+BoardAnswer CBoardModel::RequestCalibrationDefaults(std::span<const uint8_t> payload, TimePoint now)
 {
     // byte 0 request 1, byte 2 head type, s32 range at 4, gas name at 8
     if (payload[0] != 1)
@@ -341,9 +349,10 @@ BoardAnswer CBoardModel::RequestCalibrationDefaults(std::span<const uint8_t> pay
     CHANNEL_SETTINGS s{};
     s.s_sensorHead = payload[2];
     s.s_sensorRange = RecordFrom<int32_t>(payload.subspan(4, 4));
-    m_calibrationDefaults = FactoryCalibrationDefaults(s);
-    m_changedFlags |= m_kind == BoardKind::Main ? uint32_t{MAIN_CHANGED_CALIBRATION_DEFAULTS}
-                                                : uint32_t{SENSOR_CHANGED_CALIBRATION_DEFAULTS};
+    // Worked out meanwhile; the status says "ready" once they are.
+    m_pendingCalibrationDefaults = FactoryCalibrationDefaults(s);
+    m_calibrationDefaultsDue = now + m_calibrationDefaultsDelay;
+    Advance(now);
     return AckAnswer(CMD_REQUEST_CALIBRATION_DEFAULTS);
 }
 
@@ -426,9 +435,16 @@ std::optional<CBoardModel::TimePoint> CBoardModel::Advance(TimePoint now)
         }
         m_testState = mode;
     }
+    if (m_pendingCalibrationDefaults && now >= m_calibrationDefaultsDue) {
+        m_calibrationDefaults = *m_pendingCalibrationDefaults;
+        m_pendingCalibrationDefaults.reset();
+        m_changedFlags |= m_kind == BoardKind::Main ? uint32_t{MAIN_CHANGED_CALIBRATION_DEFAULTS}
+                                                    : uint32_t{SENSOR_CHANGED_CALIBRATION_DEFAULTS};
+    }
     std::optional<TimePoint> next = m_restartAt;
     for (const std::optional<TimePoint>& due :
-         {m_initializedAt, m_pendingTestState ? std::optional(m_testStateDue) : std::nullopt})
+         {m_initializedAt, m_pendingTestState ? std::optional(m_testStateDue) : std::nullopt,
+          m_pendingCalibrationDefaults ? std::optional(m_calibrationDefaultsDue) : std::nullopt})
         if (due && (!next || *due < *next))
             next = due;
     return next;
@@ -451,6 +467,7 @@ void CBoardModel::Restart(TimePoint now, uint8_t resetCauses, uint8_t shutdownMo
     m_operatingMode = RunningOperatingMode();
     m_changedFlags = m_settingsChanged = m_calibrationChanged = 0;
     m_testOutputs.clear();
+    m_pendingCalibrationDefaults.reset();
 }
 
 void CBoardModel::SetClockSet(bool set, TimePoint now, int64_t wallClockMs)
@@ -711,7 +728,7 @@ std::vector<uint8_t> CBoardModel::SensorStatus(TimePoint now) const
 BoardAnswer CBoardModel::MainDiagnostics(TimePoint now) const
 {
     MAIN_DIAGNOSTICS d{};
-    const auto slots = MainCardSlots();
+    const auto& slots = m_cardSlots;
     for (int slot = 0; slot < kCardSlots; ++slot) {
         d.m_cardSlotTypes[slot] = slots[slot];
         if (slots[slot] == CARD_SLOT_RELAY)

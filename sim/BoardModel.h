@@ -57,6 +57,8 @@ public:
     static constexpr std::chrono::milliseconds kMainInitializeTime{1000};
     // Readings take a new value this often.
     static constexpr std::chrono::milliseconds kReadingPeriod{1000};
+    // How long the board works out calibration defaults before it reports them ready.
+    static constexpr std::chrono::milliseconds kCalibrationDefaultsTime{300};
     // 2000-01-01 00:00:00 UTC: where a clock that was never set stands.
     static constexpr int64_t kUnsetClockMs = 946684800000LL;
 
@@ -93,6 +95,15 @@ public:
     void SetErrorFlags(uint16_t flags) { m_errorFlags = flags; }
     // Extra m_statusFlags bits (bit 8 test screen, bit 10 save logs, ...).
     void SetExtraStatusFlags(uint16_t flags) { m_extraStatusFlags = flags; }
+    // False: a channel write is acknowledged but never reported changed, as by a board that
+    // loses it; the PC's read-back then never comes.
+    void SetChannelWritesConfirmed(bool confirmed) { m_confirmChannelWrites = confirmed; }
+    // How long after CMD_REQUEST_CALIBRATION_DEFAULTS the defaults are reported ready.
+    void SetCalibrationDefaultsDelay(std::chrono::milliseconds delay) { m_calibrationDefaultsDelay = delay; }
+    // How many CMD_ALARM_ACTION of `code` the board has accepted.
+    int AlarmActionCount(uint32_t code) const;
+    // The main board's card slots (MAIN_DIAGNOSTICS::m_cardSlotTypes), CARD_SLOT_... each.
+    void SetCardSlotTypes(const std::array<uint8_t, kCardSlots>& types) { m_cardSlots = types; }
     // Holds a channel's reading at `reading` (nullopt: let it move again).
     void SetChannelReading(int channel, std::optional<int32_t> reading);
     void SetChannelLiveState(int channel, uint8_t state);
@@ -170,7 +181,7 @@ private:
     BoardAnswer SetOperatingMode(std::span<const uint8_t> payload);
     BoardAnswer AlarmAction(uint32_t code);
     BoardAnswer MemoryTest(std::span<const uint8_t> payload);
-    BoardAnswer RequestCalibrationDefaults(std::span<const uint8_t> payload);
+    BoardAnswer RequestCalibrationDefaults(std::span<const uint8_t> payload, TimePoint now);
     BoardAnswer KeepTestOutputs(uint8_t command, std::span<const uint8_t> payload);
     BoardAnswer SetMcuPins(std::span<const uint8_t> payload);
     BoardAnswer MainTest(std::span<const uint8_t> payload);
@@ -237,4 +248,10 @@ private:
     StatusScript m_statusScript;
     std::array<uint8_t, 44> m_memoryTestResult{};
     CHANNEL_CALIBRATION m_calibrationDefaults{};
+    std::optional<CHANNEL_CALIBRATION> m_pendingCalibrationDefaults; // ready at m_calibrationDefaultsDue
+    TimePoint m_calibrationDefaultsDue{};
+    std::chrono::milliseconds m_calibrationDefaultsDelay{kCalibrationDefaultsTime};
+    bool m_confirmChannelWrites = true;
+    std::map<uint32_t, int> m_alarmActions; // accepted, by code
+    std::array<uint8_t, kCardSlots> m_cardSlots = MainCardSlots();
 };

@@ -36,6 +36,10 @@ constexpr const char* kUsage =
     "  --status-period MS               main board: push MAIN_STATUS every MS ms (default 100)\n"
     "  --test-state-delay MS|never      the test state follows CMD_SET_TEST_MODE after MS ms,\n"
     "                                   or never (default 0)\n"
+    "  --unconfirmed-channel-writes     acknowledge channel writes but never report the\n"
+    "                                   channels changed (the PC's read-back never comes)\n"
+    "  --defaults-delay MS              report calibration defaults ready MS ms after\n"
+    "                                   CMD_REQUEST_CALIBRATION_DEFAULTS (default 300)\n"
     "  --help                           this text\n";
 
 int Usage(const std::string& problem)
@@ -117,6 +121,8 @@ int main(int argc, char** argv)
     SimulatedBoardOptions options;
     std::vector<std::string_view> faultTexts;
     std::optional<std::optional<int>> testStateDelay;
+    std::optional<int> defaultsDelay;
+    bool unconfirmedChannelWrites = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
         auto value = [&]() -> std::optional<std::string_view> {
@@ -131,6 +137,10 @@ int main(int argc, char** argv)
         }
         if (a == "--clock-unset") {
             options.clockSet = false;
+            continue;
+        }
+        if (a == "--unconfirmed-channel-writes") {
+            unconfirmedChannelWrites = true;
             continue;
         }
         const std::optional<std::string_view> v = value();
@@ -156,6 +166,10 @@ int main(int argc, char** argv)
             if (!ms && *v != "never")
                 return Usage("bad test state delay '" + std::string(*v) + "'");
             testStateDelay = ms;
+        } else if (a == "--defaults-delay") {
+            defaultsDelay = ParseNonNegative(*v);
+            if (!defaultsDelay)
+                return Usage("bad defaults delay '" + std::string(*v) + "'");
         } else {
             return Usage("unknown option " + std::string(a));
         }
@@ -193,6 +207,11 @@ int main(int argc, char** argv)
             m.SetTestStateDelay(*testStateDelay ? std::optional(std::chrono::milliseconds(**testStateDelay))
                                                 : std::nullopt);
         });
+    board->Edit([&](CBoardModel& m) {
+        m.SetChannelWritesConfirmed(!unconfirmedChannelWrites);
+        if (defaultsDelay)
+            m.SetCalibrationDefaultsDelay(std::chrono::milliseconds(*defaultsDelay));
+    });
     signals.Wait();
     board->Stop();
     return 0;

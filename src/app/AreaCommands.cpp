@@ -6,6 +6,7 @@
 #include "app/PendingCommands.h"
 #include "clock/gui/ClockCommands.h"
 #include "config/gui/BoardConfigurationCommands.h"
+#include "config/gui/ChannelCommands.h"
 #include "firmware/gui/FirmwareCommands.h"
 #include "panes/gui/PanesCommands.h"
 
@@ -16,6 +17,7 @@ void RegisterAreaCommands(CCommandTable& table)
     RegisterPanesCommands(table);
     RegisterClockCommands(table);
     RegisterBoardConfigurationCommands(table);
+    RegisterChannelCommands(table);
     RegisterModbusViewCommands(table);
     RegisterFirmwareCommands(table);
     RegisterPendingCommands(table);

@@ -101,6 +101,7 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
                         .ask = [this](QMessageBox::Icon icon, const QString& text,
                                       QMessageBox::StandardButtons buttons) { return Ask(icon, text, buttons); },
                         .dataFolder = m_context.dataFolder,
+                        .gasTables = m_context.gasTables,
                         .firmware = m_firmware,
                         .mainBoardBootLoaderStarted = m_context.mainBoardBootLoaderStarted};
     connect(m_caption->DeviceCombo(), &CComboBoxDevice::PortChosen, this, [this](const std::string& name) {

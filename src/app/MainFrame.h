@@ -16,6 +16,7 @@ class CAppSettings;
 class CCaptionBar;
 class CDfuProcess;
 class CFirmwareCommands;
+class CGasTables;
 class CHardwarePoller;
 class COutputWnd;
 class CPaneDock;
@@ -37,6 +38,8 @@ struct MainFrameContext {
     // The program that shows the manual (the desktop's document opener unless a test says).
     QString manualOpener = "xdg-open";
     QString dataFolder; // with a trailing separator
+    // The gas tables of the run, with the custom names read at start-up.
+    CGasTables* gasTables = nullptr;
     // Stops the poller within a bounded time; false when it did not stop.
     std::function<bool()> stopPoller;
     std::function<void()> showAbout;

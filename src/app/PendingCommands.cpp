@@ -36,9 +36,7 @@ void RegisterPendingCommands(CCommandTable& table)
         {ID_FILE_OPEN, "&Open...", "Open...", "Open a saved cycle test document.", I::Open},
         {ID_WINDOW_MANAGER, "Windows...", "Windows...", "Arrange and close the test documents.", I::WindowManager},
         // setup
-        {ID_BUTTON_CHANNEL_SETTINGS, "Sensors...", "Sensors...", "Edit the gas range and alarms of the board's channels.", I::ChannelSettings, WhenServiceOnMainOrSensor},
         // calibrate
-        {ID_BUTTON_SENSOR_CALIBRATE, "Calibration...", "Calibration...", "Show and edit the stored calibration data of the channels.", I::Calibration, WhenServiceOnMainOrSensor},
         {ID_BUTTON_CALIBRATE_CHANNEL_SELECTION, "Calibrate Channels...", "Calibrate\nChannels...", "Choose the channels that take part in calibration.", I::ChannelSelection, WhenServiceOnMainOrSensor},
         {ID_BUTTON_CALIBRATE_FRESH_AIR, "Fresh Air...", "Fresh Air...", "Adjust the zero of the selected channels in fresh air.", I::FreshAir, WhenServiceOnMainOrSensor},
         {ID_BUTTON_CALIBRATE_GAS, "Gas Adjust...", "Gas\nAdjust...", "Adjust the span of the selected channels with calibration gas.", I::GasAdjust, WhenServiceOnMainOrSensor},

@@ -17,6 +17,8 @@
 #include "app/TerminationSignals.h"
 #include "base/AppSettings.h"
 #include "base/ServiceLog.h"
+#include "config/CustomNameStorage.h"
+#include "config/GasTables.h"
 #include "firmware/DfuProcess.h"
 #include "firmware/DfuTransportRouter.h"
 #include "firmware/SerialBootProcess.h"
@@ -85,6 +87,7 @@ bool CQelOlvaneApp::InitInstance()
 
     m_settings = std::make_unique<CAppSettings>(m_folders.SettingsPath());
     const int32_t savedVersion = m_settings->ReadSavedVersion();
+    LoadCustomNames();
 
     m_bridge = std::make_unique<CNotifyBridge>();
     HidTransportFactory transports = OpenHidTransport;
@@ -124,6 +127,7 @@ bool CQelOlvaneApp::InitInstance()
     if (!m_options.manualOpener.isEmpty())
         context.manualOpener = m_options.manualOpener;
     context.dataFolder = QString::fromStdString(m_folders.DataFolder());
+    context.gasTables = m_gasTables.get();
     context.stopPoller = [this] { return StopPoller(); };
     context.showAbout = [this] { CSplashWindow::ShowSplash(m_frame.get(), m_version); };
     context.simulator = m_simulator.get();
@@ -162,6 +166,16 @@ void CQelOlvaneApp::CloseOnSignal(int signalNumber)
     // Ends every event loop, the dialogs' nested ones included, even when a window that is no
     // main window (the about box) is still shown.
     QCoreApplication::quit();
+}
+
+void CQelOlvaneApp::LoadCustomNames()
+{
+    m_gasTables = std::make_unique<CGasTables>();
+    // A damaged file is told in the log and left as it is: it is only written again when the
+    // technician saves the custom gas ranges.
+    const CCustomNameStorage::LoadResult loaded = CCustomNameStorage(m_folders.DataFolder()).Load(*m_gasTables);
+    if (loaded.error)
+        OLVANE_LOG(LOG_ERROR, "Custom gas names not loaded: %s", loaded.error->Message().c_str());
 }
 
 bool CQelOlvaneApp::StopPoller()

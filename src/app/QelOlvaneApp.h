@@ -12,6 +12,7 @@
 #include "base/VersionInfo.h"
 
 class CAppSettings;
+class CGasTables;
 class CHardwarePoller;
 class CMainFrame;
 class CNotifyBridge;
@@ -49,6 +50,8 @@ public:
     CHardwarePoller* Poller() const { return m_poller.get(); }
     CSimulatedController* Simulator() const { return m_simulator.get(); }
     const CAppFolders& Folders() const { return m_folders; }
+    // The gas names, units and ranges every channel dialog shares.
+    CGasTables& GasTables() const { return *m_gasTables; }
     const VersionInfo& Version() const { return m_version; }
     // True when the poller did not stop in time at exit: the program must end without
     // running the destructors of what the poller's threads may still use.
@@ -58,6 +61,8 @@ public:
 
 private:
     void Show(const QString& text) const;
+    // The custom gas names, units and ranges of the names file into the run's gas tables.
+    void LoadCustomNames();
     bool StopPoller();
     // A termination signal takes the close box's way out: open dialogs are dismissed, then the
     // frame closes (settings and layout written, poller stopped) and the program ends.
@@ -68,6 +73,7 @@ private:
     CAppFolders m_folders;
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<CAppSettings> m_settings;
+    std::unique_ptr<CGasTables> m_gasTables;
     std::unique_ptr<CNotifyBridge> m_bridge;
     std::unique_ptr<CSimulatedController> m_simulator;
     std::unique_ptr<CHardwarePoller> m_poller;

@@ -182,6 +182,13 @@ const CliReadable kReadables[] = {
 
 } // namespace
 
+CCliRecord ConfigKeysRecord(ConfigFileKind kind, const void* record)
+{
+    CCliRecord r;
+    AddConfigKeys(r, kind, record);
+    return r;
+}
+
 std::string_view DeviceTypeName(uint32_t deviceType)
 {
     switch (deviceType) {
@@ -292,8 +299,7 @@ CCliRecord ReadableRecord(const CliReadable& readable, const CDevice& device, in
 {
     CCliRecord r;
     if (const auto kind = ReadableFileKind(readable)) {
-        AddConfigKeys(r, *kind, ReadableBytes(readable, device, channel).data());
-        return r;
+        return ConfigKeysRecord(*kind, ReadableBytes(readable, device, channel).data());
     }
     switch (readable.readCommand) {
     case CMD_READ_CLOCK: {

@@ -33,6 +33,8 @@ std::span<const CliReadable> CliReadables();
 const CliReadable* FindReadable(std::string_view name);
 // The record as it now stands in the device image.
 CCliRecord ReadableRecord(const CliReadable& readable, const CDevice& device, int channel);
+// A record of a configuration-file kind under the file's keys.
+CCliRecord ConfigKeysRecord(ConfigFileKind kind, const void* record);
 // The configuration-file kind of a record that has one (what `read -o` saves and `write -i` loads).
 std::optional<ConfigFileKind> ReadableFileKind(const CliReadable& readable);
 // The bytes of a record that has a file kind, as they stand in the device image; empty for the others.

@@ -39,9 +39,27 @@ std::optional<std::string> CCliArgs::Value(std::string_view name, std::string_vi
 
 std::vector<std::string> CCliArgs::Values(std::string_view name)
 {
+    // Value() takes every occurrence and keeps the last, so the occurrences are taken here one
+    // by one, in order.
     std::vector<std::string> values;
-    while (auto v = Value(name))
-        values.push_back(*v);
+    for (std::size_t i = 0; i < m_args.size(); ++i) {
+        if (m_used[i])
+            continue;
+        const std::string& a = m_args[i];
+        if (a == name) {
+            m_used[i] = true;
+            if (i + 1 >= m_args.size()) {
+                m_valueError = true;
+                m_missingValue = a;
+                break;
+            }
+            m_used[i + 1] = true;
+            values.push_back(m_args[++i]);
+        } else if (a.size() > name.size() + 1 && a.compare(0, name.size(), name) == 0 && a[name.size()] == '=') {
+            m_used[i] = true;
+            values.push_back(a.substr(name.size() + 1));
+        }
+    }
     return values;
 }
 

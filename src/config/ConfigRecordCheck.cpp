@@ -14,15 +14,16 @@ struct FieldRule {
     const char* label;
     const char* key;
     Shown shown;
+    int alarm = 0; // the delays' alarm, 0..2
 };
 
 constexpr FieldRule kChannelSettings[] = {
-    {"Alarm 1 On Delay", "s_alarm0_s_onDelay", Shown::OnDelay},
-    {"Alarm 1 Off Delay", "s_alarm0_s_offDelay", Shown::OffDelay},
-    {"Alarm 2 On Delay", "s_alarm1_s_onDelay", Shown::OnDelay},
-    {"Alarm 2 Off Delay", "s_alarm1_s_offDelay", Shown::OffDelay},
-    {"Alarm 3 On Delay", "s_alarm2_s_onDelay", Shown::OnDelay},
-    {"Alarm 3 Off Delay", "s_alarm2_s_offDelay", Shown::OffDelay},
+    {"Alarm 1 On Delay", "s_alarm0_s_onDelay", Shown::OnDelay, 0},
+    {"Alarm 1 Off Delay", "s_alarm0_s_offDelay", Shown::OffDelay, 0},
+    {"Alarm 2 On Delay", "s_alarm1_s_onDelay", Shown::OnDelay, 1},
+    {"Alarm 2 Off Delay", "s_alarm1_s_offDelay", Shown::OffDelay, 1},
+    {"Alarm 3 On Delay", "s_alarm2_s_onDelay", Shown::OnDelay, 2},
+    {"Alarm 3 Off Delay", "s_alarm2_s_offDelay", Shown::OffDelay, 2},
 };
 
 std::span<const FieldRule> RulesOf(ConfigFileKind kind)
@@ -33,34 +34,20 @@ std::span<const FieldRule> RulesOf(ConfigFileKind kind)
                                                    : std::span<const FieldRule>();
 }
 
-bool IsDelay(int64_t seconds, bool off)
+} // namespace
+
+std::optional<std::string> AlarmDelayProblem(int alarm, bool off, int64_t seconds)
 {
     if (seconds >= 0 && seconds <= 59)
-        return true;
+        return std::nullopt;
     if (seconds >= 60 && seconds <= 900 && seconds % 60 == 0)
-        return true;
-    return off && (seconds == 1800 || seconds == 2700 || seconds == 3600);
+        return std::nullopt;
+    if (off && (seconds == 1800 || seconds == 2700 || seconds == 3600))
+        return std::nullopt;
+    const std::string what = "Enter a valid Alarm " + std::to_string(alarm + 1) + (off ? " Off" : " On");
+    return off ? what + " Delay of 0 to 59 seconds or 1 to 15, 30, 45 or 60 minutes (in seconds)."
+               : what + " Delay of 0 to 59 seconds or 1 to 15 minutes (in seconds).";
 }
-
-// The dialog's message for the stored value, empty when the dialog takes it.
-std::string Check(const FieldRule& rule, int64_t value)
-{
-    const char* alarm = rule.label; // "Alarm 1 On Delay"
-    switch (rule.shown) {
-    case Shown::OnDelay:
-        if (IsDelay(value, false))
-            return {};
-        return "Enter a valid " + std::string(alarm) + " of 0 to 59 seconds or 1 to 15 minutes (in seconds).";
-    case Shown::OffDelay:
-        if (IsDelay(value, true))
-            return {};
-        return "Enter a valid " + std::string(alarm) +
-               " of 0 to 59 seconds or 1 to 15, 30, 45 or 60 minutes (in seconds).";
-    }
-    return {};
-}
-
-} // namespace
 
 std::optional<ConfigRecordProblem> CheckConfigRecord(ConfigFileKind kind, std::span<const uint8_t> record)
 {
@@ -72,9 +59,9 @@ std::optional<ConfigRecordProblem> CheckConfigRecord(ConfigFileKind kind, std::s
         const ConfigKey* key = FindConfigKey(kind, rule.key);
         if (!key)
             continue;
-        std::string message = Check(rule, ConfigKeyNumber(*key, record.data()));
-        if (!message.empty())
-            return ConfigRecordProblem{rule.label, rule.key, std::move(message)};
+        if (std::optional<std::string> message =
+                AlarmDelayProblem(rule.alarm, rule.shown == Shown::OffDelay, ConfigKeyNumber(*key, record.data())))
+            return ConfigRecordProblem{rule.label, rule.key, std::move(*message)};
     }
     return std::nullopt;
 }

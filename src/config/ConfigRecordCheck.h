@@ -16,5 +16,10 @@ struct ConfigRecordProblem {
     int control = 0;     // the dialog's control id, where the field has a dialog of its own
 };
 
+// The alarm delays of a channel: 0 to 59 seconds or whole minutes up to 15, and for an off
+// delay also 30, 45 and 60 minutes. The channel dialog's message for alarm 0..2 when `seconds`
+// is none of those; nullopt when it is one.
+std::optional<std::string> AlarmDelayProblem(int alarm, bool off, int64_t seconds);
+
 // The first field, in the dialog's order, that its dialog would refuse; nullopt when all pass.
 std::optional<ConfigRecordProblem> CheckConfigRecord(ConfigFileKind kind, std::span<const uint8_t> record);

@@ -84,8 +84,8 @@ GasRangeCheck CheckAddGasRange(CGasTables& tables, const GasRangeChoice& choice,
         return {std::nullopt, "Please select an input."};
     if (choice.gasText.empty())
         return {std::nullopt, "Please select a sensor gas."};
-    // The gas is looked up, and created, by its first 19 characters.
-    const std::string gasName = choice.gasText.substr(0, kCustomGasNameSize - 1);
+    // Looked up, and created, by the whole text a name field can hold.
+    const std::string gasName = choice.gasText.substr(0, kCustomGasNameSize);
     int gas = tables.GasIndex(gasName);
     if (gas == kNoName) {
         if (!askYesNo(Question("Gas name %s doesn't exist. Create %s as a custom gas name?", choice.gasText)))
@@ -96,7 +96,7 @@ GasRangeCheck CheckAddGasRange(CGasTables& tables, const GasRangeChoice& choice,
     }
     if (choice.unitText.empty())
         return {std::nullopt, "Please select a sensor unit."};
-    const std::string unitName = choice.unitText.substr(0, kCustomUnitNameSize - 1);
+    const std::string unitName = choice.unitText.substr(0, kCustomUnitNameSize);
     int unit = tables.UnitIndex(unitName);
     if (unit == kNoName) {
         if (!askYesNo(Question("Unit name %s doesn't exist. Create %s as a custom unit name?", choice.unitText)))

@@ -313,16 +313,56 @@ std::optional<std::string> CGasTables::AddCustomGasRange(const GAS_RANGE& entry)
     return std::nullopt;
 }
 
-void CGasTables::DeleteCustom(std::vector<int> gasRanges, std::vector<int> gases, std::vector<int> units)
+std::optional<std::string> CGasTables::DeleteCustom(std::vector<int> gasRanges, std::vector<int> gases,
+                                                    std::vector<int> units)
 {
-    auto erase = [](auto& table, std::vector<int>& positions) {
-        std::sort(positions.begin(), positions.end(), std::greater<>());
+    auto normalise = [](std::vector<int>& positions, std::size_t size) {
+        std::erase_if(positions, [size](int p) { return p < 0 || p >= static_cast<int>(size); });
+        std::sort(positions.begin(), positions.end());
         positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-        for (int p : positions)
-            if (p >= 0 && p < static_cast<int>(table.size()))
-                table.erase(table.begin() + p);
     };
-    erase(m_custom.ranges, gasRanges);
-    erase(m_custom.gases, gases);
-    erase(m_custom.units, units);
+    normalise(gasRanges, m_custom.ranges.size());
+    normalise(gases, m_custom.gases.size());
+    normalise(units, m_custom.units.size());
+    auto removed = [](const std::vector<int>& positions, int p) {
+        return std::binary_search(positions.begin(), positions.end(), p);
+    };
+    // How far an index behind removed entries moves down.
+    auto shifted = [](const std::vector<int>& positions, int p) {
+        return p - static_cast<int>(std::lower_bound(positions.begin(), positions.end(), p) - positions.begin());
+    };
+
+    for (int j = 0; j < static_cast<int>(m_custom.ranges.size()); ++j) {
+        if (removed(gasRanges, j))
+            continue;
+        const GAS_RANGE& e = m_custom.ranges[static_cast<std::size_t>(j)];
+        const std::string range = GasRangeText(kBuiltInGasRangeCount + j);
+        if (e.m_gasIndex >= kBuiltInGasCount && removed(gases, e.m_gasIndex - kBuiltInGasCount))
+            return "The custom gas " + GasName(e.m_gasIndex) + " is used by the custom gas range " + range +
+                   "; delete that range with it.";
+        if (e.m_unitIndex >= kBuiltInUnitCount && e.m_unitIndex != kNoName &&
+            removed(units, e.m_unitIndex - kBuiltInUnitCount))
+            return "The custom unit " + UnitName(e.m_unitIndex) + " is used by the custom gas range " + range +
+                   "; delete that range with it.";
+    }
+
+    CustomNames kept;
+    for (int j = 0; j < static_cast<int>(m_custom.ranges.size()); ++j) {
+        if (removed(gasRanges, j))
+            continue;
+        GAS_RANGE e = m_custom.ranges[static_cast<std::size_t>(j)];
+        if (e.m_gasIndex >= kBuiltInGasCount && e.m_gasIndex != kNoName)
+            e.m_gasIndex = static_cast<uint8_t>(kBuiltInGasCount + shifted(gases, e.m_gasIndex - kBuiltInGasCount));
+        if (e.m_unitIndex >= kBuiltInUnitCount && e.m_unitIndex != kNoName)
+            e.m_unitIndex = static_cast<uint8_t>(kBuiltInUnitCount + shifted(units, e.m_unitIndex - kBuiltInUnitCount));
+        kept.ranges.push_back(e);
+    }
+    for (int j = 0; j < static_cast<int>(m_custom.gases.size()); ++j)
+        if (!removed(gases, j))
+            kept.gases.push_back(m_custom.gases[static_cast<std::size_t>(j)]);
+    for (int j = 0; j < static_cast<int>(m_custom.units.size()); ++j)
+        if (!removed(units, j))
+            kept.units.push_back(m_custom.units[static_cast<std::size_t>(j)]);
+    m_custom = std::move(kept);
+    return std::nullopt;
 }

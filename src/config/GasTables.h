@@ -85,9 +85,10 @@ public:
     std::optional<std::string> AddCustomUnit(std::string_view name);
     std::optional<std::string> AddCustomGasRange(const GAS_RANGE& entry);
     // Removes the custom entries at these positions (0 based) from all three tables at once;
-    // every entry behind a removed one moves down a place. Stored gas and unit indexes of the
-    // remaining gas ranges are kept as they are.
-    void DeleteCustom(std::vector<int> gasRanges, std::vector<int> gases, std::vector<int> units);
+    // every entry behind a removed one moves down a place, and the remaining gas ranges follow
+    // their gas and unit there. Refused, with nothing removed, while a gas range that stays
+    // uses a gas or unit to be removed: the message names that range.
+    std::optional<std::string> DeleteCustom(std::vector<int> gasRanges, std::vector<int> gases, std::vector<int> units);
 
 private:
     CustomNames m_custom;

@@ -263,6 +263,7 @@ uint8_t CDevice::DecodeResponse(uint8_t type, std::span<const uint8_t> payload)
     auto storeRead = [&](auto member, uint8_t command) -> uint8_t {
         if (!Store(member, payload))
             return 0;
+        m_readsAnswered[command].fetch_add(1, std::memory_order_release);
         Clear(command);
         return command;
     };
@@ -630,6 +631,11 @@ int32_t CDevice::ChannelCalibrationState(int channel) const
     return channel >= 0 && channel < kMaxChannels
                ? m_channelCalibrationState[channel].load(std::memory_order_acquire)
                : CHANNEL_IDLE;
+}
+
+uint32_t CDevice::ReadsAnswered(uint8_t readCommand) const
+{
+    return readCommand < kFlagCount ? m_readsAnswered[readCommand].load(std::memory_order_acquire) : 0;
 }
 
 bool CDevice::AllChannelsIdle() const

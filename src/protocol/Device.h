@@ -134,6 +134,9 @@ public:
     int32_t ChannelSettingsState(int channel) const;
     int32_t ChannelCalibrationState(int channel) const;
     bool AllChannelsIdle() const;
+    // How many answers to a read command (below 60, not a channel read) the image has taken in:
+    // a caller that asked the board for something sees its answer arrive by the count moving on.
+    uint32_t ReadsAnswered(uint8_t readCommand) const;
     bool Identified() const { return m_identified.load(std::memory_order_acquire) != 0; }
     bool ServiceAccess() const { return m_serviceAccess.load(std::memory_order_acquire) != 0; }
     uint32_t DeviceType() const;
@@ -191,6 +194,7 @@ private:
     std::array<std::atomic<int32_t>, kFlagCount> m_flags{};
     std::array<std::atomic<uint32_t>, kFlagCount> m_refusalCount{};
     std::array<std::atomic<uint8_t>, kFlagCount> m_lastErrorCode{};
+    std::array<std::atomic<uint32_t>, kFlagCount> m_readsAnswered{};
     std::array<std::atomic<int32_t>, kMaxChannels> m_channelSettingsState{};
     std::array<std::atomic<int32_t>, kMaxChannels> m_channelCalibrationState{};
 

@@ -16,6 +16,7 @@
 
 class CDevice;
 class CFirmwareCommands;
+class CGasTables;
 class CHardwarePoller;
 class QAction;
 class QWidget;
@@ -31,6 +32,8 @@ struct CommandContext {
     QWidget* window = nullptr;
     CommandPrompt ask;
     QString dataFolder; // with its trailing separator
+    // The gas names, units and ranges the whole run shares (the custom ones from the names file).
+    CGasTables* gasTables = nullptr;
     // The window's firmware operations; the frame owns them, as it feeds them the firmware
     // notifications.
     CFirmwareCommands* firmware = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// What the dialogs ask of the user outside their own window. Left empty, a message box and the
-// file dialogs; tests put in answers of their own, so nothing ever blocks them.
+// What a dialog asks of the user outside its own window. Left empty, a message box, a question
+// or a file dialog; tests put in answers of their own, so nothing ever blocks them.
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
@@ -11,8 +11,10 @@ struct DlgPrompts {
     std::function<void(const QString& text)> showMessage;
     // The file to save to, starting from `defaultPath`; empty when the user cancels.
     std::function<QString(const QString& defaultPath)> saveFileName;
-    // An existing file to open, starting from `defaultPath`; empty when the user cancels.
+    // The existing file to open, starting from `defaultPath`; empty when the user cancels.
     std::function<QString(const QString& defaultPath)> openFileName;
+    // A question with Yes and No buttons: true for Yes.
+    std::function<bool(const QString& question)> askYesNo;
 };
 
 // Shows `text` as `parent`'s message box (titled as `parent`), or hands it to the test's answer.

@@ -116,6 +116,29 @@ TEST(CustomGasRules, AddGasRangeRefusesADuplicate)
     EXPECT_EQ(t.Custom().gases.size(), 0u);
 }
 
+TEST(CustomGasRules, AddGasRangeFindsFullLengthNames)
+{
+    // A gas of 20 characters and a unit of 6 are found, not created again.
+    CGasTables t;
+    const std::string gas = "Trichloroethylene 20", unit = "mg/m3x";
+    ASSERT_EQ(gas.size(), 20u);
+    ASSERT_FALSE(t.AddCustomGas(gas));
+    ASSERT_FALSE(t.AddCustomUnit(unit));
+    bool asked = false;
+    const auto r = CheckAddGasRange(t, {0, gas, unit, 5000, 1}, [&](const std::string&) { return asked = true; });
+    EXPECT_FALSE(asked);
+    ASSERT_TRUE(r.entry);
+    EXPECT_EQ(*r.entry, (GAS_RANGE{0, 40, 3, 1, 5000}));
+    EXPECT_EQ(t.Custom().gases.size(), 1u);
+    EXPECT_EQ(t.Custom().units.size(), 1u);
+
+    // A new 20-character gas is created whole.
+    const std::string other = "Trichloroethylene 21";
+    const auto s = CheckAddGasRange(t, {0, other, unit, 5000, 1}, [](const std::string&) { return true; });
+    ASSERT_TRUE(s.entry);
+    EXPECT_EQ(t.GasName(s.entry->m_gasIndex), other);
+}
+
 TEST(CustomGasRules, TheCustomDialogListsHoldTablePositions)
 {
     CGasTables t;

@@ -240,20 +240,52 @@ TEST(GasTables, DeleteRemovesInOneGoAndMovesTheRestDown)
     CGasTables t;
     for (const char* g : {"A", "B", "C"})
         ASSERT_FALSE(t.AddCustomGas(g));
+    for (const char* u : {"u", "v"})
+        ASSERT_FALSE(t.AddCustomUnit(u));
+    // Ranges of gas C (42) in unit v (4), and one of a built-in gas.
     for (int i = 0; i < 4; ++i)
-        ASSERT_FALSE(t.AddCustomGasRange(Custom(0, 42, 1, 1, 1000 * (i + 1))));
-    ASSERT_FALSE(t.AddCustomUnit("u"));
+        ASSERT_FALSE(t.AddCustomGasRange(Custom(0, i == 3 ? 1 : 42, 4, 1, 1000 * (i + 1))));
 
-    t.DeleteCustom({0, 2, 2, 9}, {1}, {0});
+    EXPECT_FALSE(t.DeleteCustom({0, 2, 2, 9}, {1}, {0}));
     EXPECT_EQ(t.GasName(40), "A");
     EXPECT_EQ(t.GasName(41), "C");
     EXPECT_EQ(t.GasName(42), "") << "a gone entry has no name";
     ASSERT_EQ(t.Custom().ranges.size(), 2u);
     EXPECT_EQ(t.Entry(114).m_range, 2000);
     EXPECT_EQ(t.Entry(115).m_range, 4000);
-    EXPECT_EQ(t.Entry(115).m_gasIndex, 42) << "stored indexes are kept";
-    EXPECT_EQ(t.Custom().units.size(), 0u);
-    EXPECT_EQ(t.GasRangeText(115), "PreAmp:  4ppm");
+    // The ranges follow their gas and unit to their new places.
+    EXPECT_EQ(t.Entry(114).m_gasIndex, 41);
+    EXPECT_EQ(t.Entry(114).m_unitIndex, 3);
+    EXPECT_EQ(t.Entry(115).m_gasIndex, 1) << "a built-in gas stays";
+    EXPECT_EQ(t.GasRangeText(114), "PreAmp: C 2v");
+    EXPECT_EQ(t.GasRangeText(115), "PreAmp: Ammonia 4v");
+}
+
+TEST(GasTables, DeleteRefusesAGasOrUnitARemainingRangeUses)
+{
+    CGasTables t;
+    ASSERT_FALSE(t.AddCustomGas("Xenon"));
+    ASSERT_FALSE(t.AddCustomUnit("mg/m3"));
+    ASSERT_FALSE(t.AddCustomGasRange(Custom(0, 40, 1, 1, 5000)));
+    ASSERT_FALSE(t.AddCustomGasRange(Custom(0, 23, 3, 1, 7000)));
+    const CustomNames before = t.Custom();
+    auto same = [&] {
+        return t.Custom().ranges.size() == before.ranges.size() && t.Custom().gases == before.gases &&
+               t.Custom().units == before.units;
+    };
+
+    EXPECT_EQ(t.DeleteCustom({}, {0}, {}),
+              "The custom gas Xenon is used by the custom gas range PreAmp: Xenon 5ppm; delete that range with it.");
+    EXPECT_TRUE(same()) << "nothing is removed";
+    EXPECT_EQ(t.DeleteCustom({0}, {}, {0}),
+              "The custom unit mg/m3 is used by the custom gas range PreAmp: Methane 7mg/m3; delete that range with it.");
+    EXPECT_TRUE(same());
+
+    // With the ranges that use them, they go.
+    EXPECT_FALSE(t.DeleteCustom({0, 1}, {0}, {0}));
+    EXPECT_TRUE(t.Custom().ranges.empty());
+    EXPECT_TRUE(t.Custom().gases.empty());
+    EXPECT_TRUE(t.Custom().units.empty());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "app/RibbonBar.h"
 #include "app/RibbonGroup.h"
 #include "base/VersionInfo.h"
+#include "config/CustomNameStorage.h"
 #include "links/HardwarePoller.h"
 #include "panes/gui/PaneDock.h"
 #include "test/support/GuiTestSupport.h"
@@ -65,6 +66,38 @@ private slots:
         const QByteArray ini = Read(folders.SettingsPath());
         const QByteArray version = QByteArray::number(VersionInfo::FromBuild().Packed());
         QCOMPARE(ini, "; kept\r\n[Global]\r\nModbusPort=4\r\nDeviceType=1\r\nSavedVersion=" + version + "\r\n[Other]\r\nx=y\r\n");
+    }
+
+    // The custom names file at start-up: a whole one fills the run's gas tables; a damaged one is
+    // told in the log and left as it is, for the technician to look at.
+    void StartLoadsTheCustomNamesAndLeavesADamagedFileAlone()
+    {
+        TestFolders folders;
+        QVERIFY(QDir().mkpath(folders.DataFolder()));
+        const QString names = folders.DataFolder() + "/CustomNames.cfg";
+        CustomNames custom;
+        custom.gases.push_back({'X', 'e', 'n', 'o', 'n'});
+        const std::vector<uint8_t> file = CCustomNameStorage::Serialize(custom);
+        Write(names, QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size())));
+        {
+            CQelOlvaneApp app(folders.Options(false));
+            QVERIFY(app.InitInstance());
+            QCOMPARE(app.GasTables().GasName(app.GasTables().GasIndex("Xenon")), std::string("Xenon"));
+            QVERIFY(!Read(folders.LogPath()).contains("Custom gas names not loaded"));
+            QVERIFY(app.MainFrame()->close());
+        }
+        // Version 6, five gas ranges announced, and the file ends.
+        const QByteArray damaged("\x06\x00\x00\x00\x05\x00\x00\x00", 8);
+        Write(names, damaged);
+        {
+            CQelOlvaneApp app(folders.Options(false));
+            QVERIFY(app.InitInstance());
+            QVERIFY(app.GasTables().Custom().gases.empty());
+            QVERIFY(Read(folders.LogPath()).contains("Custom gas names not loaded: " + names.toUtf8() +
+                                                     " is not a valid custom names file: it ends early."));
+            QVERIFY(app.MainFrame()->close());
+        }
+        QCOMPARE(Read(names), damaged);
     }
 
     void SecondInstanceSaysSoAndLeavesTheSettingsAlone()

@@ -1,6 +1,6 @@
 // Takes screenshots of the main window in a real window (run it under xvfb-run): one per board
-// layout, connected to the simulated controller, the about box, and the firmware dialogs on the
-// simulated DFU boot loader.
+// layout, connected to the simulated controller, the about box, the channel dialogs, and the
+// firmware dialogs on the simulated DFU boot loader.
 //   gui_screenshots OUTPUT_FOLDER [SUFFIX]
 #include <QApplication>
 #include <QDir>
@@ -31,6 +31,11 @@
 #include "config/gui/DlgHardwareSettingsMain.h"
 #include "config/gui/DlgHardwareSettingsRelay.h"
 #include "config/gui/DlgHardwareSettingsSensor.h"
+#include "config/gui/DlgAddCustomName.h"
+#include "config/gui/DlgAddGasRange.h"
+#include "config/gui/DlgChannelCalibration.h"
+#include "config/gui/DlgChannelSettings.h"
+#include "config/gui/DlgCustomGasRanges.h"
 #include "firmware/DfuProcess.h"
 #include "firmware/FirmwareNotice.h"
 #include "firmware/gui/DlgBackgroundStatus.h"
@@ -158,6 +163,53 @@ int ConfigShots(CQelOlvaneApp& app, const QDir& out, const QString& suffix, cons
     return failures;
 }
 
+// The channel dialogs on the simulated main board: the channel settings, the custom gas
+// dialogs it opens, and the channel calibration data.
+int ChannelShots(CQelOlvaneApp& app, const QDir& out, const QString& suffix)
+{
+    int failures = 0;
+    CMainFrame* frame = app.MainFrame();
+    CDevice& device = app.Poller()->Device();
+    WaitFor([&] { return device.AllChannelsIdle(); }, 10000);
+    const QString data = QString::fromStdString(app.Folders().DataFolder());
+    auto shoot = [&](QWidget* window, const char* name) {
+        window->show();
+        if (!Grab(window, out.filePath(QString("%1%2.png").arg(name, suffix))))
+            ++failures;
+    };
+    {
+        CDlgChannelSettings settings(device, app.GasTables(), data, frame);
+        shoot(&settings, "channel-settings");
+        CDlgCustomGasRanges custom(app.GasTables(), &settings);
+        shoot(&custom, "custom-gas-ranges");
+        CDlgAddGasRange range(app.GasTables(), &custom);
+        if (auto* type = range.findChild<QComboBox*>("type")) {
+            type->setCurrentIndex(5);
+            emit type->activated(5);
+        }
+        if (auto* gas = range.findChild<QComboBox*>("gas"))
+            gas->setEditText("Nitrogen Trifluoride");
+        if (auto* unit = range.findChild<QComboBox*>("unit"))
+            unit->setEditText("ppm");
+        if (auto* text = range.findChild<QLineEdit*>("range"))
+            text->setText("12");
+        shoot(&range, "add-custom-gas-range");
+        range.close();
+        CDlgAddCustomGas gas(app.GasTables(), &custom);
+        shoot(&gas, "add-custom-gas");
+        gas.close();
+        CDlgAddCustomUnit unit(app.GasTables(), &custom);
+        shoot(&unit, "add-custom-unit");
+        unit.close();
+        custom.close();
+        settings.close();
+    }
+    CDlgChannelCalibration calibration(device, app.GasTables(), data, frame);
+    shoot(&calibration, "channel-calibration");
+    calibration.close();
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -259,6 +311,7 @@ int main(int argc, char** argv)
         if (!Grab(&settings, QDir(out).filePath(QString("modbus-serial-setting%1.png").arg(suffix))))
             ++failures;
     }
+    failures += ChannelShots(app, QDir(out), suffix);
     failures += ConfigShots(app, QDir(out), suffix, home.path() + "/data/");
     CSplashWindow* about = CSplashWindow::ShowSplash(frame, app.Version());
     Settle(300);
