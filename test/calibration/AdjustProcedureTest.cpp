@@ -341,10 +341,12 @@ TEST(AdjustProcedure, AdjustmentsEndAsTheBoardReports)
         if (stored) {
             const bool air = c.kind == AdjustKind::FreshAir;
             const uint16_t old = air ? before.s_calibratedAdcZero : before.s_calibratedAdcSpan;
-            ASSERT_TRUE(TickUntil(p, [&] {
+            // No ticks meanwhile: this test's quick ticks ask for the diagnostics record so often
+            // that, on a busy machine, the board's channel records would wait behind it.
+            ASSERT_TRUE(CCalibrationRig::Wait([&] {
                 const CHANNEL_CALIBRATION now = rig.Device().ReadChannelCalibration(c.channel);
                 return (air ? now.s_calibratedAdcZero : now.s_calibratedAdcSpan) != old;
-            }));
+            }, 8000ms));
             const CHANNEL_CALIBRATION now = rig.Device().ReadChannelCalibration(c.channel);
             EXPECT_EQ(air ? now.s_freshAirCalibrated : now.s_calibratedGasCalibrated, 1);
             TickUntil(p, [&] { return false; }, 100ms);
