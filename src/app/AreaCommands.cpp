@@ -4,6 +4,7 @@
 #include "app/FrameCommands.h"
 #include "app/ModbusViewWiring.h"
 #include "app/PendingCommands.h"
+#include "calibration/gui/CalibrationCommands.h"
 #include "clock/gui/ClockCommands.h"
 #include "firmware/gui/FirmwareCommands.h"
 #include "panes/gui/PanesCommands.h"
@@ -16,5 +17,6 @@ void RegisterAreaCommands(CCommandTable& table)
     RegisterClockCommands(table);
     RegisterModbusViewCommands(table);
     RegisterFirmwareCommands(table);
+    RegisterCalibrationCommands(table);
     RegisterPendingCommands(table);
 }

@@ -63,7 +63,6 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
     setWindowIcon(CIconFactory::Icon(IconId::TestScreen));
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
     m_sensorsChoice.fill(1);
-    m_calibrationChannelsMain.fill(true);
 
     RegisterAreaCommands(*m_commands);
     CreateRibbon();
@@ -95,7 +94,8 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
                                       QMessageBox::StandardButtons buttons) { return Ask(icon, text, buttons); },
                         .dataFolder = m_context.dataFolder,
                         .firmware = m_firmware,
-                        .mainBoardBootLoaderStarted = m_context.mainBoardBootLoaderStarted};
+                        .mainBoardBootLoaderStarted = m_context.mainBoardBootLoaderStarted,
+                        .calibrationChannels = &m_calibrationChannels};
     connect(m_caption->DeviceCombo(), &CComboBoxDevice::PortChosen, this, [this](const std::string& name) {
         if (m_context.poller)
             m_context.poller->SelectPort(name);
@@ -405,10 +405,8 @@ void CMainFrame::OnTabChanged(int tab)
         break;
     }
     case OPERATING_MODE_CALIBRATE:
-        if (m_layout == DEVICE_TYPE_SENSOR)
-            device.SendOperatingMode(CalibrateOperatingMode(m_calibrationChannelsSensor));
-        else
-            device.SendOperatingMode(CalibrateOperatingMode(m_calibrationChannelsMain));
+        device.SendOperatingMode(CalibrateOperatingMode(m_layout == DEVICE_TYPE_SENSOR ? m_calibrationChannels.Sensor()
+                                                                                       : m_calibrationChannels.Main()));
         break;
     default: device.SendOperatingMode(RunningOperatingMode()); break;
     }

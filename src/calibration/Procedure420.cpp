@@ -165,7 +165,7 @@ void C420Procedure::Check(std::span<const int> rows)
 {
     for (int row : rows)
         if (row >= 0 && row < RowCount() && Row(row).inUse)
-            m_rows[static_cast<std::size_t>(row)].checked = true;
+            MarkChecked(row);
     Changed();
 }
 
@@ -180,6 +180,8 @@ void C420Procedure::SelectAll()
 
 void C420Procedure::SetPoint(Point420 point)
 {
+    if (point == m_point)
+        return;
     m_point = point;
     Changed();
 }

@@ -82,6 +82,8 @@ protected:
     void Load(const DeviceImage& image, const CALIBRATION_420& incoming, bool valuesOfRowsInUseOnly);
     // After a click, Select All or a new point.
     virtual void Changed() { Refresh(); }
+    // Checks a row without telling anyone (the caller does, once for all its rows).
+    void MarkChecked(int row) { m_rows.at(static_cast<std::size_t>(row)).checked = true; }
     // Every column of the rows in use.
     void Refresh();
     void RefreshLive(const DeviceImage& image);

@@ -4,9 +4,15 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 struct DlgPrompts {
     // A message box with an OK button.
     std::function<void(const QString& text)> showMessage;
     // The file to save to, starting from `defaultPath`; empty when the user cancels.
     std::function<QString(const QString& defaultPath)> saveFileName;
 };
+
+// Shows `text` through the prompts when they have a message box of their own, else in an OK box
+// over `parent`.
+void ShowPromptMessage(const DlgPrompts& prompts, QWidget* parent, const QString& text);
