@@ -214,7 +214,9 @@ std::optional<std::string> CAdjustProcedure::Start()
     for (int i = 0; i < RowCount(); ++i) {
         ChannelState& c = m_channels[static_cast<std::size_t>(i)];
         c.started = Row(i).checked;
-        c.seenRunning = false;
+        // A channel already waiting for air or gas has its run ahead of it: a board that finishes
+        // within the start-up delay is never seen adjusting, and its finished step still counts.
+        c.seenRunning = c.read && IsRunningStep(m_kind, c.step);
         c.finished = false;
         if (!Row(i).checked)
             continue;

@@ -116,7 +116,7 @@ private:
         bool read = false;        // step and result have been read from the board
         bool entered = false;     // told operation 2, 3, 4 or 5 and not operation 1 since
         bool started = false;     // included in the last start
-        bool seenRunning = false; // a running step seen since that start
+        bool seenRunning = false; // a running step seen at or since that start
         bool finished = false;
     };
 

@@ -399,6 +399,31 @@ TEST(AdjustProcedure, AutocalEntry)
     EXPECT_EQ(wire.back(), Expected(5, 2000, {k1A, k1B, k2A}, {{k1A, 42600}, {k1B, 42600}, {k2A, autocal2A}}));
 }
 
+// A board quicker than the start-up delay is never seen adjusting: the channel waited for gas
+// when it was started, so its finished step still ends it (else olvane-cli waits for ever).
+TEST(AdjustProcedure, AnAdjustmentOverWithinTheStartUpDelayStillFinishes)
+{
+    for (AdjustKind kind : {AdjustKind::FreshAir, AdjustKind::Gas}) {
+        SCOPED_TRACE(kind == AdjustKind::Gas ? "gas" : "fresh air");
+        CCalibrationRig rig(BoardKind::Sensor, 50ms);
+        Selection selection(4);
+        CAdjustProcedure p(rig.Device(), kind, selection.Span());
+        p.Open();
+        p.Toggle(2);
+        ASSERT_TRUE(TickUntil(p, [&] { return p.Step(2) == WaitingStep(kind); }));
+        ASSERT_EQ(p.Start(), std::nullopt);
+        // The dialog's own pace, so the five quiet ticks outlast the board's adjustment.
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (!p.Finished(2) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(CAdjustProcedure::kTick);
+            p.Tick();
+        }
+        EXPECT_TRUE(p.Finished(2));
+        EXPECT_EQ(p.Result(2), 0);
+        EXPECT_FALSE(p.Row(2).checked) << "a pass leaves the row";
+    }
+}
+
 // Closing the fresh-air adjustment takes the channels it put into the procedure out again,
 // checked or not; the gas adjustment ends its session.
 TEST(AdjustProcedure, ClosingLeavesNoChannelInTheProcedure)
