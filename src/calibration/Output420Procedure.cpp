@@ -13,10 +13,16 @@ void COutput420Procedure::Open()
 {
     const DeviceImage image = m_device.ReadImage();
     Load(image, image.output420Calibration, false);
+    m_opened = true;
     Drive();
 }
 
-void COutput420Procedure::Changed() { Drive(); }
+void COutput420Procedure::Changed()
+{
+    // Nothing is driven before the procedure has opened: a point chosen first goes out with it.
+    if (m_opened)
+        Drive();
+}
 
 void COutput420Procedure::Drive()
 {
@@ -57,11 +63,14 @@ void COutput420Procedure::Adjust(uint16_t at4mA, uint16_t at20mA)
     Drive();
 }
 
-void COutput420Procedure::SetPointValue(uint16_t pwm)
+void COutput420Procedure::DriveAt(std::span<const int> rows, uint16_t pwm)
 {
-    for (int i = 0; i < RowCount(); ++i)
-        if (Row(i).checked)
-            SetValue(i, Point(), pwm);
+    for (int row : rows) {
+        if (row < 0 || row >= RowCount() || !Row(row).inUse)
+            continue;
+        MarkChecked(row);
+        SetValue(row, Point(), pwm);
+    }
     Drive();
 }
 

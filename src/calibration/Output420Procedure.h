@@ -24,8 +24,9 @@ public:
     int32_t SharedValue(Point420 point) const;
     // New values for every checked row; the board outputs the one for the chosen point at once.
     void Adjust(uint16_t at4mA, uint16_t at20mA);
-    // A new value at the chosen point only, for every checked row (olvane-cli's --pwm).
-    void SetPointValue(uint16_t pwm);
+    // Checks `rows` and gives each the value `pwm` at the chosen point, then drives them once
+    // (olvane-cli's --pwm).
+    void DriveAt(std::span<const int> rows, uint16_t pwm);
     // Ends the driving, then writes OUTPUT_420_CALIBRATION when a row in use differs from what
     // the board holds; true when it did.
     bool Save();
@@ -38,5 +39,6 @@ protected:
 private:
     void Drive();
 
+    bool m_opened = false;
     bool m_driving = false;
 };
