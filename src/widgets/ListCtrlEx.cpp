@@ -1,11 +1,15 @@
 #include "widgets/ListCtrlEx.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
+#include <algorithm>
 
 namespace {
 
-// The average character width of the dialog font the column widths were chosen for.
-constexpr int kLayoutCharWidth = 6;
+// The dialog font the column widths were chosen for: its average character is 6 pixels wide, its
+// digits 5. Most columns hold numbers, so a font with wider digits widens them by its digits.
+constexpr qreal kLayoutCharWidth = 6;
+constexpr qreal kLayoutDigitWidth = 5;
 
 } // namespace
 
@@ -28,7 +32,10 @@ CListCtrlEx::CListCtrlEx(QWidget* parent) : QTableWidget(parent)
 
 int CListCtrlEx::Scaled(int width) const
 {
-    return width * std::max(fontMetrics().averageCharWidth(), kLayoutCharWidth) / kLayoutCharWidth;
+    const QFontMetricsF metrics(font());
+    const qreal scale = std::max({qreal(1), metrics.averageCharWidth() / kLayoutCharWidth,
+                                  metrics.horizontalAdvance(QStringLiteral("0123456789")) / 10 / kLayoutDigitWidth});
+    return qRound(width * scale);
 }
 
 void CListCtrlEx::SetColumns(const QList<Column>& columns)

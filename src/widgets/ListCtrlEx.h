@@ -35,7 +35,8 @@ public:
     void SetChecked(int row, bool checked);
     bool Checked(int row) const;
 
-    // A width of the layout in pixels, scaled with the font.
+    // A width of the layout in pixels, scaled with the font (by its average character or its
+    // digits, whichever grew more).
     int Scaled(int width) const;
     // A system text for a button: its "\r\n" line breaks become Qt's "\n".
     static QString ButtonText(std::string_view text);
