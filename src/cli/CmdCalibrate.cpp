@@ -127,9 +127,17 @@ int RunAdjust(AdjustKind kind, const Options& o, const CliGlobals& globals)
     const uint32_t type = device.DeviceType();
     const int count = CalibrationChannelCount(type);
 
-    // Refused before anything is sent: every listed channel must take part.
+    // Refused before anything is sent: every listed channel must take part. "all" is every
+    // channel that does, as Select All checks them.
     std::array<bool, kMaxChannels> selected{};
     const DeviceImage image = device.ReadImage();
+    const bool all = *o.channels == "all";
+    std::erase_if(listed, [&](int channel) {
+        return all && AdjustParticipationOf(type, image.channelSettings[static_cast<std::size_t>(channel)], true) !=
+                          AdjustParticipation::TakesPart;
+    });
+    if (listed.empty())
+        return CliFail(CLI_FAILED, "no channel of the board takes part in calibration");
     for (int channel : listed) {
         const CHANNEL_SETTINGS& settings = image.channelSettings[static_cast<std::size_t>(channel)];
         switch (AdjustParticipationOf(type, settings, true)) {
@@ -257,10 +265,16 @@ std::optional<Point420> ParsePoint(const std::optional<std::string>& text)
 }
 
 // Refused before anything is sent: every listed channel must be in use for this calibration.
-int CheckInUse(CCliDevice& board, const std::vector<int>& listed, bool output)
+// "all" is every channel that is, as Select All checks them.
+int CheckInUse(CCliDevice& board, std::vector<int>& listed, bool all, bool output)
 {
     const DeviceImage image = board.Device().ReadImage();
     const uint32_t type = image.identity.m_deviceType;
+    if (all)
+        std::erase_if(listed, [&](int channel) { return !Channel420InUse(image, channel, output); });
+    if (listed.empty())
+        return CliFail(CLI_FAILED, output ? "no channel of the board has a 4-20 mA output"
+                                          : "no channel of the board has a 4-20 mA transmitter in use");
     for (int channel : listed)
         if (!Channel420InUse(image, channel, output))
             return CliFail(CLI_FAILED, "channel " + ChannelName(type, channel) +
@@ -311,7 +325,7 @@ int RunInput(const Options& o, const CliGlobals& globals)
     std::vector<int> listed;
     if (int code = OpenBoard(o, globals, board, listed); code != CLI_OK)
         return code;
-    if (int code = CheckInUse(*board, listed, false); code != CLI_OK)
+    if (int code = CheckInUse(*board, listed, *o.channels == "all", false); code != CLI_OK)
         return code;
     if (int code = ReadLiveChannels(*board); code != CLI_OK)
         return code;
@@ -351,7 +365,7 @@ int RunOutput(const Options& o, const CliGlobals& globals)
     std::vector<int> listed;
     if (int code = OpenBoard(o, globals, board, listed); code != CLI_OK)
         return code;
-    if (int code = CheckInUse(*board, listed, true); code != CLI_OK)
+    if (int code = CheckInUse(*board, listed, *o.channels == "all", true); code != CLI_OK)
         return code;
     CDevice& device = board->Device();
     const uint32_t type = device.DeviceType();
@@ -442,7 +456,8 @@ int Calibrate(CCliArgs& args, const CliGlobals& globals)
 OLVANE_CLI_COMMAND("calibrate",
                    "calibrate fresh-air|gas -d DEV --channels LIST [--autocal VALUE] [--timeout SECONDS] [--json]\n"
                    "      adjust the zero (fresh air) or the span (gas, with each channel's auto-calibration value or\n"
-                   "      VALUE) of the listed channels (\"1A,3C\" on a main board, \"1,2\" on a sensor card, or all);\n"
+                   "      VALUE) of the listed channels (\"1A,3C\" on a main board, \"1,2\" on a sensor card, or all:\n"
+                   "      every channel that takes part);\n"
                    "      one line per status change, then one per channel: Passed or the board's reason\n"
                    "  calibrate 420-input -d DEV --channels LIST --point 4|20 [--save] [--json]\n"
                    "      take each channel's present input count as its 4 mA or 20 mA point\n"

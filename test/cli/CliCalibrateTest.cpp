@@ -176,6 +176,28 @@ TEST(CliCalibrate, AutocalValueGoesToEveryListedChannel)
     EXPECT_EQ(commands[2].m_values[2], 12500);
 }
 
+// "all" is every channel that takes part, as Select All checks them, never a refusal of the
+// ones that do not.
+TEST(CliCalibrate, AllIsEveryChannelThatTakesPart)
+{
+    Sim sim("main", {"--adjust-time", "300"}, "all");
+    const ProcessResult r = Cli({"calibrate", "fresh-air", "-d", sim.Device(), "--channels", "all", "--timeout", "60"});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(Last(Lines(r.out), 13),
+              (std::vector<std::string>{"1A Passed", "1B Passed", "1C Passed", "1D Passed", "2A Passed", "2B Passed",
+                                        "2C Passed", "2D Passed", "4B Passed", "4C Passed", "6A Passed", "6B Passed",
+                                        "6C Passed"}));
+    const auto commands = sim.Calibrations();
+    ASSERT_EQ(Operations(commands), (std::vector<uint32_t>{1, 2, 3, 1}));
+    EXPECT_EQ(Marked(commands[1]), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 13, 14, 20, 21, 22}));
+
+    const ProcessResult outputs =
+        Cli({"calibrate", "420-input", "-d", sim.Device(), "--channels", "all", "--point", "4"});
+    ASSERT_EQ(outputs.exitCode, 0) << outputs.err;
+    ASSERT_EQ(Lines(outputs.out).size(), 1u) << outputs.out;
+    EXPECT_EQ(Lines(outputs.out)[0].substr(0, 3), "2A ") << "the one 4-20 mA transmitter in use";
+}
+
 TEST(CliCalibrate, ChannelsThatDoNotTakePartAreRefusedBeforeAnythingIsSent)
 {
     Sim sim("main", {}, "refused");
