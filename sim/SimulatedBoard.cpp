@@ -124,6 +124,12 @@ void CSimulatedBoard::Inspect(const std::function<void(const CBoardModel&)>& loo
     look(m_model);
 }
 
+void CSimulatedBoard::ClearFaults()
+{
+    std::lock_guard lock(m_mutex);
+    m_faults.Clear();
+}
+
 void CSimulatedBoard::AddFault(const FaultSpec& fault)
 {
     {

@@ -66,6 +66,8 @@ public:
     // Runs `look` on the board's model under its lock, changing nothing.
     void Inspect(const std::function<void(const CBoardModel&)>& look) const;
     void AddFault(const FaultSpec& fault);
+    // Drops every fault added so far.
+    void ClearFaults();
     void SetStatusPeriod(std::chrono::milliseconds period);
     std::vector<TraceEntry> Trace() const { return m_trace.Entries(); }
     void ClearTrace() { m_trace.Clear(); }

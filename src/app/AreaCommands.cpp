@@ -6,6 +6,7 @@
 #include "app/PendingCommands.h"
 #include "calibration/gui/CalibrationCommands.h"
 #include "clock/gui/ClockCommands.h"
+#include "config/gui/BoardConfigurationCommands.h"
 #include "firmware/gui/FirmwareCommands.h"
 #include "panes/gui/PanesCommands.h"
 
@@ -15,6 +16,7 @@ void RegisterAreaCommands(CCommandTable& table)
     RegisterBoardCommands(table);
     RegisterPanesCommands(table);
     RegisterClockCommands(table);
+    RegisterBoardConfigurationCommands(table);
     RegisterModbusViewCommands(table);
     RegisterFirmwareCommands(table);
     RegisterCalibrationCommands(table);

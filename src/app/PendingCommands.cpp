@@ -36,8 +36,6 @@ void RegisterPendingCommands(CCommandTable& table)
         {ID_FILE_OPEN, "&Open...", "Open...", "Open a saved cycle test document.", I::Open},
         {ID_WINDOW_MANAGER, "Windows...", "Windows...", "Arrange and close the test documents.", I::WindowManager},
         // setup
-        {ID_BUTTON_CONFIGURE, "Device...", "Device...", "Edit the board's configuration.", I::Configure, WhenIdentified},
-        {ID_BUTTON_HARDWARE_SETTINGS, "Hardware...", "Hardware...", "Edit the board's hardware settings.", I::Hardware, WhenIdentified},
         {ID_BUTTON_CHANNEL_SETTINGS, "Sensors...", "Sensors...", "Edit the gas range and alarms of the board's channels.", I::ChannelSettings, WhenServiceOnMainOrSensor},
         // calibrate
         {ID_BUTTON_SENSOR_CALIBRATE, "Calibration...", "Calibration...", "Show and edit the stored calibration data of the channels.", I::Calibration, WhenServiceOnMainOrSensor},

@@ -17,6 +17,8 @@ constexpr Action kActions[] = {
     {"hang", CMD_DEVICE_ACTION, DEVICE_ACTION_HANG},
     {"reboot", CMD_DEVICE_ACTION, DEVICE_ACTION_REBOOT},
     {"power-down", CMD_DEVICE_ACTION, DEVICE_ACTION_POWER_DOWN},
+    {"restore-configuration", CMD_DEVICE_ACTION, DEVICE_ACTION_CONFIGURATION_DEFAULTS},
+    {"restore-hardware-settings", CMD_DEVICE_ACTION, DEVICE_ACTION_HARDWARE_DEFAULTS},
     {"reinitialize-all", CMD_DEVICE_ACTION, DEVICE_ACTION_REINITIALIZE_ALL},
     {"reinitialize-keep-settings", CMD_DEVICE_ACTION, DEVICE_ACTION_REINITIALIZE_KEEP_SETTINGS},
     {"reset-password", CMD_DEVICE_ACTION, DEVICE_ACTION_RESET_PASSWORD},
@@ -67,7 +69,8 @@ int RunAction(CCliArgs& args, const CliGlobals& globals)
 
 OLVANE_CLI_COMMAND("action",
                    "action NAME -d DEV\n"
-                   "      NAME: hang, reboot, power-down, reinitialize-all, reinitialize-keep-settings,\n"
-                   "      reset-password, clear-errors, reset-alarms, low-power; exit 0 when acknowledged,\n"
-                   "      1 when refused (the log line on stderr)",
+                   "      NAME: hang, reboot, power-down, restore-configuration, restore-hardware-settings,\n"
+                   "      reinitialize-all, reinitialize-keep-settings, reset-password, clear-errors,\n"
+                   "      reset-alarms, low-power; exit 0 when acknowledged, 1 when refused (the log line\n"
+                   "      on stderr)",
                    RunAction);

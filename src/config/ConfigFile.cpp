@@ -326,7 +326,8 @@ void ReadConfigRecord(const CIniFile& file, ConfigFileKind kind, std::span<uint8
     }
 }
 
-std::optional<CError> CheckConfigFileKind(const CIniFile& file, ConfigFileKind kind, const std::string& path)
+std::optional<CError> CheckConfigFileKind(const CIniFile& file, ConfigFileKind kind, const std::string& path,
+                                          bool complete)
 {
     const ConfigFileKindInfo& info = ConfigFileKindAt(kind);
     std::string missing;
@@ -340,7 +341,7 @@ std::optional<CError> CheckConfigFileKind(const CIniFile& file, ConfigFileKind k
     if (found == 0)
         return CError(path + " is not a " + std::string(info.name) + " file: none of its keys is in section [" +
                       kConfigSection + "].");
-    if (!missing.empty())
+    if (complete && !missing.empty())
         return CError(path + " is not a complete " + std::string(info.name) + " file: key " + missing + " is missing.");
     return std::nullopt;
 }
@@ -364,11 +365,18 @@ std::optional<CError> LoadConfigFile(const std::string& path, ConfigFileKind kin
         return error;
     if (!existed)
         return CError::FromErrno("Could not read " + path + ".", ENOENT);
-    if (check == ConfigFileCheck::WholeKind)
-        if (auto error = CheckConfigFileKind(file, kind, path))
+    if (check != ConfigFileCheck::None)
+        if (auto error = CheckConfigFileKind(file, kind, path, check == ConfigFileCheck::WholeKind))
             return error;
     ReadConfigRecord(file, kind, record);
     return std::nullopt;
+}
+
+std::string DefaultConfigFilePath(const std::string& folder, ConfigFileKind kind)
+{
+    const ConfigFileKindInfo& info = ConfigFileKindAt(kind);
+    const bool separated = folder.empty() || folder.back() == '/';
+    return folder + (separated ? "" : "/") + info.defaultBaseName + "." + info.extension;
 }
 
 int FilterDurationSeconds(int shownLength, int samplesPerSecond)

@@ -91,15 +91,18 @@ void WriteConfigRecord(CIniFile& file, ConfigFileKind kind, std::span<const uint
 void ReadConfigRecord(const CIniFile& file, ConfigFileKind kind, std::span<uint8_t> record);
 
 // Refuses a file that holds none of the kind's keys (a file of another kind, or a foreign
-// file, which would otherwise read as all zeros) and one that lacks some of them.
-std::optional<CError> CheckConfigFileKind(const CIniFile& file, ConfigFileKind kind, const std::string& path);
+// file, which would otherwise read as all zeros) and, when `complete`, one that lacks some of them.
+std::optional<CError> CheckConfigFileKind(const CIniFile& file, ConfigFileKind kind, const std::string& path,
+                                          bool complete = true);
 
 // Saves into `path`: an existing file keeps its other keys and comments. A save that fails
 // leaves the old file as it was.
 std::optional<CError> SaveConfigFile(const std::string& path, ConfigFileKind kind, std::span<const uint8_t> record);
 
 enum class ConfigFileCheck {
-    None,      // the dialogs: what the file holds is shown, missing keys as zeros
+    None,      // what the file holds, missing keys as zeros
+    SameKind,  // the dialogs' "Browse...": a file with none of the kind's keys is refused, so a
+               // file of another kind never fills the controls with zeros; missing keys are zeros
     WholeKind, // unattended use (a board write): CheckConfigFileKind must pass
 };
 // Loads a record from an existing file; the record is unchanged on failure.
@@ -119,6 +122,10 @@ std::optional<CError> LoadConfigFile(const std::string& path, R& record,
     return LoadConfigFile(path, ConfigFileKindOf<R>::value, std::span(reinterpret_cast<uint8_t*>(&record), sizeof record),
                           check);
 }
+
+// Where a dialog's file dialogs start: `folder` (the data folder), the kind's default base name,
+// a point and its extension.
+std::string DefaultConfigFilePath(const std::string& folder, ConfigFileKind kind);
 
 // What the sensor configuration dialog shows for a record's filters: a stored length of 0 is
 // 256, and the duration is the length divided by the samples per second (0 when that is 0).

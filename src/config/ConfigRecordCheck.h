@@ -13,6 +13,7 @@ struct ConfigRecordProblem {
     const char* label;   // the dialog's label of the field, "Vdd Minimum"
     const char* key;     // the field's configuration-file key
     std::string message; // the dialog's text, "Enter a number between 1 and 4."
+    int control = 0;     // the dialog's control id, where the field has a dialog of its own
 };
 
 // The first field, in the dialog's order, that its dialog would refuse; nullopt when all pass.

@@ -123,6 +123,12 @@ std::string_view ErrorCodeText(uint8_t code)
     return code < kTexts.size() ? kTexts[code] : "Unknown error";
 }
 
+std::string RefusalText(uint8_t command, uint8_t errorCode)
+{
+    return "Device responded to command " + std::to_string(command) + " with " + std::string(ErrorCodeText(errorCode)) +
+           ".";
+}
+
 namespace {
 OPERATING_MODE Uniform(uint32_t mode, uint8_t channelByte)
 {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "protocol/Records.h"
@@ -140,6 +141,8 @@ uint8_t AnswerNumber(uint8_t type, std::span<const uint8_t> payload);
 
 // "No error" .. "Command timed out", "Unknown error" for 7 and above.
 std::string_view ErrorCodeText(uint8_t code);
+// The service log's line of a refusal: "Device responded to command 24 with Invalid command data.".
+std::string RefusalText(uint8_t command, uint8_t errorCode);
 
 // The operating-mode payloads the system sends.
 OPERATING_MODE RunningOperatingMode();

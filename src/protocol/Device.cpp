@@ -207,9 +207,11 @@ void CDevice::OnRefused(uint8_t command, uint8_t errorCode)
 {
     // Logged before the flag or channel state changes: whoever waits for the answer finds the
     // refusal in the log as soon as it sees the command answered.
-    const std::string_view text = ErrorCodeText(errorCode);
-    LogMessage(m_log, __FILE__, __LINE__, LOG_ERROR, "Device responded to command %d with %.*s.", command,
-               static_cast<int>(text.size()), text.data());
+    LogMessage(m_log, __FILE__, __LINE__, LOG_ERROR, "%s", RefusalText(command, errorCode).c_str());
+    if (command < kFlagCount) {
+        m_lastErrorCode[command].store(errorCode, std::memory_order_relaxed);
+        m_refusalCount[command].fetch_add(1, std::memory_order_release);
+    }
     // A refused channel write is read back, so the image shows what the board really holds
     // instead of waiting for a change report that will never come.
     if (IsChannelCommand(command, CMD_WRITE_CHANNEL_SETTINGS))
@@ -605,6 +607,16 @@ bool CDevice::AnyWritePending() const
         if (!IsReadFlag(slot) && Flag(slot))
             return true;
     return false;
+}
+
+CDevice::Refusals CDevice::RefusalsOf(uint8_t command) const
+{
+    if (command >= kFlagCount)
+        return {};
+    Refusals r;
+    r.count = m_refusalCount[command].load(std::memory_order_acquire);
+    r.lastErrorCode = m_lastErrorCode[command].load(std::memory_order_relaxed);
+    return r;
 }
 
 int32_t CDevice::ChannelSettingsState(int channel) const

@@ -123,6 +123,14 @@ public:
     bool IsSystemRelaysPending() const { return Flag(kFlagSystemRelays); }
     bool IsRelaysPending() const { return Flag(kFlagRelays); }
     bool AnyWritePending() const;
+    // The board's refusals (RSP_ERROR) of a command below 60 so far and the error code of the
+    // last one. Counted before the command's flag drops: whoever noted the count before raising
+    // the flag and sees the flag drop tells a refusal from an acknowledge.
+    struct Refusals {
+        uint32_t count = 0;
+        uint8_t lastErrorCode = 0;
+    };
+    Refusals RefusalsOf(uint8_t command) const;
     int32_t ChannelSettingsState(int channel) const;
     int32_t ChannelCalibrationState(int channel) const;
     bool AllChannelsIdle() const;
@@ -181,6 +189,8 @@ private:
     std::atomic<int32_t> m_identified{0};
     std::atomic<int32_t> m_serviceAccess{0};
     std::array<std::atomic<int32_t>, kFlagCount> m_flags{};
+    std::array<std::atomic<uint32_t>, kFlagCount> m_refusalCount{};
+    std::array<std::atomic<uint8_t>, kFlagCount> m_lastErrorCode{};
     std::array<std::atomic<int32_t>, kMaxChannels> m_channelSettingsState{};
     std::array<std::atomic<int32_t>, kMaxChannels> m_channelCalibrationState{};
 

@@ -273,6 +273,50 @@ TEST(CliBoardCommands, ActionIsAcknowledgedOrRefusedWithTheLogText)
     EXPECT_EQ(r.err, "Device responded to command 51 with Invalid command data.\n");
 }
 
+// The two defaults actions on a card served by its own olvane-sim process, which keeps its
+// records between the commands: each restores its own record and leaves the other alone.
+TEST(CliBoardCommands, RestoreActionsPutBackTheirOwnRecordsOnly)
+{
+    CSimProcess sim(OLVANE_SIM_PATH, {"--kind", "relay"});
+    ASSERT_FALSE(sim.Device().empty());
+    const std::string config = kDataDir + "/changed.QelRelayConfig";
+    const std::string hardware = kDataDir + "/changed.QelRelayHW";
+    std::filesystem::create_directories(kDataDir);
+    std::ofstream(config, std::ios::binary) << "[General]\r\nm_relayNormalState=90\r\n";
+    std::ofstream(hardware, std::ios::binary)
+        << "[General]\r\nm_hardwareSettingsFlags=0\r\nm_vddMinimumMillivolts=2500\r\nm_vddMaximumMillivolts=3900\r\n"
+           "m_v24MinimumMillivolts=2500\r\nm_v24MaximumMillivolts=29000\r\nm_temperatureMaximumDegreesC=990\r\n"
+           "m_temperatureDeltaDegreesC=10\r\n";
+    ProcessResult r = Cli({"write", "relay-configuration", "-d", sim.Device(), "-i", config});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = Cli({"write", "relay-hardware-settings", "-d", sim.Device(), "-i", hardware});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    const auto read = [&](const char* record) {
+        const ProcessResult out = Cli({"read", record, "-d", sim.Device(), "--json"});
+        EXPECT_EQ(out.exitCode, 0) << out.err;
+        return out.out;
+    };
+    r = Cli({"action", "restore-configuration", "-d", sim.Device()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "restore-configuration: acknowledged\n");
+    EXPECT_TRUE(Contains(read("relay-configuration"), "\"m_relayNormalState\":129")) << "the factory's 0x81";
+    EXPECT_TRUE(Contains(read("relay-hardware-settings"), "\"m_vddMinimumMillivolts\":2500")) << "kept";
+
+    r = Cli({"action", "restore-hardware-settings", "-d", sim.Device()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "restore-hardware-settings: acknowledged\n");
+    const std::string restored = read("relay-hardware-settings");
+    EXPECT_TRUE(Contains(restored, "\"m_vddMinimumMillivolts\":3135")) << restored;
+    EXPECT_TRUE(Contains(restored, "\"m_temperatureMaximumDegreesC\":700")) << restored;
+
+    // A board that refuses the action: the log's line, exit 1.
+    CSimProcess refusing(OLVANE_SIM_PATH, {"--kind", "sensor", "--fault", "error:5@cmd=2"});
+    r = Cli({"action", "restore-hardware-settings", "-d", refusing.Device()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Device responded to command 2 with Invalid command data.\n");
+}
+
 TEST(CliBoardCommands, WatchShowsLinkStatesLogLinesAndNotificationsAndTraceRecordsTheFrames)
 {
     const std::string trace = kDataDir + "-trace.txt";

@@ -336,6 +336,44 @@ TEST(BoardBehaviour, DefaultsActionsRestoreTheirRecordsAndFlagThem)
     EXPECT_EQ(pc.Record(CMD_READ_RELAY_HARDWARE_SETTINGS), factoryHardware);
 }
 
+// Every board kind: a record keeps every bit the PC wrote (16-bit fields as sent, so a wrap
+// would show), code 4 puts back the configuration only, code 5 the hardware settings only.
+TEST(BoardBehaviour, EveryBoardKeepsWhatWasWrittenUntilItsDefaultsAction)
+{
+    const struct {
+        BoardKind kind;
+        uint8_t readConfig, writeConfig, readHardware, writeHardware;
+    } boards[] = {
+        {BoardKind::Main, CMD_READ_MAIN_CONFIGURATION, CMD_WRITE_MAIN_CONFIGURATION, CMD_READ_MAIN_HARDWARE_SETTINGS,
+         CMD_WRITE_MAIN_HARDWARE_SETTINGS},
+        {BoardKind::Relay, CMD_READ_RELAY_CONFIGURATION, CMD_WRITE_RELAY_CONFIGURATION, CMD_READ_RELAY_HARDWARE_SETTINGS,
+         CMD_WRITE_RELAY_HARDWARE_SETTINGS},
+        {BoardKind::Sensor, CMD_READ_SENSOR_CONFIGURATION, CMD_WRITE_SENSOR_CONFIGURATION,
+         CMD_READ_SENSOR_HARDWARE_SETTINGS, CMD_WRITE_SENSOR_HARDWARE_SETTINGS},
+    };
+    const auto now = CBoardModel::Clock::now();
+    for (const auto& b : boards) {
+        SCOPED_TRACE(static_cast<int>(b.kind));
+        CBoardModel model(b.kind, now, true, k2024Ms);
+        const std::vector<uint8_t> factoryConfig = model.Handle(b.readConfig, {}, now).record;
+        const std::vector<uint8_t> factoryHardware = model.Handle(b.readHardware, {}, now).record;
+        std::vector<uint8_t> config(factoryConfig.size(), 0xFF);
+        std::vector<uint8_t> hardware(factoryHardware.size());
+        for (std::size_t i = 0; i < hardware.size(); ++i)
+            hardware[i] = static_cast<uint8_t>(i % 2 ? 0x80 : 0x01); // 0x8001: above every s16
+        EXPECT_EQ(model.Handle(b.writeConfig, config, now).type, RSP_ACK);
+        EXPECT_EQ(model.Handle(b.writeHardware, hardware, now).type, RSP_ACK);
+        EXPECT_EQ(model.Handle(b.readConfig, {}, now).record, config);
+        EXPECT_EQ(model.Handle(b.readHardware, {}, now).record, hardware);
+
+        EXPECT_EQ(model.Handle(CMD_DEVICE_ACTION, U32Payload(DEVICE_ACTION_CONFIGURATION_DEFAULTS), now).type, RSP_ACK);
+        EXPECT_EQ(model.Handle(b.readConfig, {}, now).record, factoryConfig);
+        EXPECT_EQ(model.Handle(b.readHardware, {}, now).record, hardware);
+        EXPECT_EQ(model.Handle(CMD_DEVICE_ACTION, U32Payload(DEVICE_ACTION_HARDWARE_DEFAULTS), now).type, RSP_ACK);
+        EXPECT_EQ(model.Handle(b.readHardware, {}, now).record, factoryHardware);
+    }
+}
+
 TEST(BoardBehaviour, ServiceAccessAndErrorBitsFollowTheScript)
 {
     auto board = StartBoard(BoardKind::Main);

@@ -45,7 +45,7 @@ void CDlgAdjust420Output::accept()
     for (int i = 0; i < 2; ++i) {
         const CResult<uint16_t> checked = CheckPwmText(fields[i].second->text().toStdString(), fields[i].first);
         if (!checked) {
-            ShowPromptMessage(m_prompts, this, QString::fromStdString(checked.Error().Text()));
+            ShowDlgMessage(this, m_prompts, QString::fromStdString(checked.Error().Text()));
             fields[i].second->setFocus();
             fields[i].second->selectAll();
             return;

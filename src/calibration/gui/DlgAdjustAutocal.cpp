@@ -24,7 +24,7 @@ CDlgAdjustAutocal::CDlgAdjustAutocal(const QString& value, Apply apply, DlgPromp
 void CDlgAdjustAutocal::accept()
 {
     if (const std::optional<std::string> refused = m_apply(m_edit->text().toStdString())) {
-        ShowPromptMessage(m_prompts, this, QString::fromStdString(*refused));
+        ShowDlgMessage(this, m_prompts, QString::fromStdString(*refused));
         m_edit->setFocus();
         m_edit->selectAll();
         return;

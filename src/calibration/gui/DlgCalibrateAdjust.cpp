@@ -130,7 +130,7 @@ void CDlgCalibrateAdjust::OnSelectAll()
 void CDlgCalibrateAdjust::OnStart()
 {
     if (const std::optional<std::string> message = m_procedure->Start())
-        ShowPromptMessage(m_prompts, this, Qt8(*message));
+        ShowDlgMessage(this, m_prompts, Qt8(*message));
     Show();
 }
 
@@ -138,7 +138,7 @@ void CDlgCalibrateAdjust::OnChangeAutocal()
 {
     const CResult<std::string> value = m_procedure->AutocalText();
     if (!value) {
-        ShowPromptMessage(m_prompts, this, Qt8(value.Error().Text()));
+        ShowDlgMessage(this, m_prompts, Qt8(value.Error().Text()));
         return;
     }
     CDlgAdjustAutocal dialog(

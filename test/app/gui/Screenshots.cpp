@@ -35,6 +35,12 @@
 #include "calibration/gui/DlgCalibrateFreshAir.h"
 #include "calibration/gui/DlgSelectChannels32.h"
 #include "calibration/gui/SelectChannel4.h"
+#include "config/gui/DlgDeviceConfigurationMain.h"
+#include "config/gui/DlgDeviceConfigurationRelay.h"
+#include "config/gui/DlgDeviceConfigurationSensor.h"
+#include "config/gui/DlgHardwareSettingsMain.h"
+#include "config/gui/DlgHardwareSettingsRelay.h"
+#include "config/gui/DlgHardwareSettingsSensor.h"
 #include "firmware/DfuProcess.h"
 #include "firmware/FirmwareNotice.h"
 #include "firmware/gui/DlgBackgroundStatus.h"
@@ -177,6 +183,52 @@ int FirmwareShots(CQelOlvaneApp& app, const QDir& out, const QString& suffix)
     return failures;
 }
 
+// The configuration and hardware settings dialogs of each board, filled from the simulated
+// board's records.
+int ConfigShots(CQelOlvaneApp& app, const QDir& out, const QString& suffix, const QString& dataFolder)
+{
+    int failures = 0;
+    CHardwarePoller* poller = app.Poller();
+    const struct {
+        const char* entry;
+        int32_t layout;
+        const char* name;
+    } boards[] = {{"Simulated main board", DEVICE_TYPE_MAIN, "main"},
+                  {"Simulated relay card", DEVICE_TYPE_RELAY, "relay"},
+                  {"Simulated sensor card", DEVICE_TYPE_SENSOR, "sensor"}};
+    for (const auto& board : boards) {
+        if (!SelectBoard(app, board.entry, board.layout)) {
+            std::fprintf(stderr, "%s: the board did not come up\n", board.entry);
+            ++failures;
+            continue;
+        }
+        Settle(1500); // the records arrive after the identity
+        CDevice& device = poller->Device();
+        std::unique_ptr<QDialog> configuration, hardware;
+        switch (board.layout) {
+        case DEVICE_TYPE_MAIN:
+            configuration = std::make_unique<CDlgDeviceConfigurationMain>(device, dataFolder, app.MainFrame());
+            hardware = std::make_unique<CDlgHardwareSettingsMain>(device, dataFolder, app.MainFrame());
+            break;
+        case DEVICE_TYPE_RELAY:
+            configuration = std::make_unique<CDlgDeviceConfigurationRelay>(device, dataFolder, app.MainFrame());
+            hardware = std::make_unique<CDlgHardwareSettingsRelay>(device, dataFolder, app.MainFrame());
+            break;
+        default:
+            configuration = std::make_unique<CDlgDeviceConfigurationSensor>(device, dataFolder, app.MainFrame());
+            hardware = std::make_unique<CDlgHardwareSettingsSensor>(device, dataFolder, app.MainFrame());
+            break;
+        }
+        for (const auto& [dialog, kind] : {std::pair(configuration.get(), "device"), std::pair(hardware.get(), "hardware")}) {
+            dialog->show();
+            if (!Grab(dialog, out.filePath(QString("config-%1-%2%3.png").arg(kind, board.name, suffix))))
+                ++failures;
+            dialog->close();
+        }
+    }
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -279,6 +331,7 @@ int main(int argc, char** argv)
             ++failures;
     }
     failures += CalibrationShots(frame, poller->Device(), QDir(out), suffix);
+    failures += ConfigShots(app, QDir(out), suffix, home.path() + "/data/");
     CSplashWindow* about = CSplashWindow::ShowSplash(frame, app.Version());
     Settle(300);
     if (!Grab(about, QDir(out).filePath(QString("about-box%1.png").arg(suffix))))
