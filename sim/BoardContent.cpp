@@ -285,8 +285,10 @@ CALIBRATION_420 Factory420Calibration(int channels, bool output)
 {
     CALIBRATION_420 c{};
     for (int i = 0; i < channels && i < kMaxChannels; ++i) {
-        const uint32_t at4 = output ? 6554u + static_cast<uint32_t>(i) : 3277u + static_cast<uint32_t>(i);
-        const uint32_t at20 = output ? 32768u - static_cast<uint32_t>(i) : 16384u - static_cast<uint32_t>(i);
+        // Output points a little off the output stage's ideal 2979 and 14895, as a board set up
+        // at the factory has them.
+        const uint32_t at4 = output ? 2979u + static_cast<uint32_t>(i) : 3277u + static_cast<uint32_t>(i);
+        const uint32_t at20 = output ? 14895u - static_cast<uint32_t>(i) : 16384u - static_cast<uint32_t>(i);
         c.m_entries[i] = at20 << 16 | at4;
     }
     return c;

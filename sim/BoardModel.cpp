@@ -31,7 +31,7 @@ BoardAnswer ErrorAnswer(uint8_t command, uint8_t code) { return {RSP_ERROR, {com
 
 CBoardModel::CBoardModel(BoardKind kind, TimePoint now, bool clockSet, int64_t wallClockMs)
     : m_kind(kind), m_start(now), m_channels(FactoryChannels(kind)), m_heldReadings(m_channels.size()),
-      m_identity(FactoryIdentity(kind))
+      m_identity(FactoryIdentity(kind)), m_calibration(static_cast<int>(m_channels.size()))
 {
     SetClockSet(clockSet, now, wallClockMs);
     m_identity.m_bootTime = static_cast<uint64_t>(ClockMs(now));
@@ -111,7 +111,7 @@ void CBoardModel::RegisterMainCommands()
     On(CMD_MAIN_TEST, [this](auto p, auto) { return MainTest(p); });
     On(CMD_READ_USB_DRIVE_STATUS, [](auto, auto) { return BoardAnswer{RSP_USB_DRIVE_STATUS, RecordBytes(USB_DRIVE_STATUS{})}; });
     On(CMD_READ_SDCARD_STATUS, [](auto, auto) { return BoardAnswer{RSP_SDCARD_STATUS, RecordBytes(SDCARD_STATUS{})}; });
-    On(CMD_CALIBRATE, [this](auto p, auto) { return KeepTestOutputs(CMD_CALIBRATE, p); });
+    On(CMD_CALIBRATE, [this](auto p, TimePoint now) { return Calibrate(p, now); });
     RegisterChannelCommands();
 }
 
@@ -145,7 +145,7 @@ void CBoardModel::RegisterSensorCommands()
     On(CMD_SENSOR_TEST, [this](auto p, auto) { return KeepTestOutputs(CMD_SENSOR_TEST, p); });
     On(CMD_READ_LEL_CURRENT_STATUS, [](auto, auto) { return BoardAnswer{RSP_LEL_CURRENT_STATUS, RecordBytes(LEL_CURRENT_STATUS{})}; });
     On(CMD_SET_LEL_CURRENT, [this](auto p, auto) { return KeepTestOutputs(CMD_SET_LEL_CURRENT, p); });
-    On(CMD_CALIBRATE, [this](auto p, auto) { return KeepTestOutputs(CMD_CALIBRATE, p); });
+    On(CMD_CALIBRATE, [this](auto p, TimePoint now) { return Calibrate(p, now); });
     RegisterChannelCommands();
 }
 
@@ -356,6 +356,45 @@ BoardAnswer CBoardModel::RequestCalibrationDefaults(std::span<const uint8_t> pay
     return AckAnswer(CMD_REQUEST_CALIBRATION_DEFAULTS);
 }
 
+BoardAnswer CBoardModel::Calibrate(std::span<const uint8_t> payload, TimePoint now)
+{
+    // The board adjusts channels in use with a head it reads itself; it drives the outputs of
+    // the channels a sensor card serves.
+    auto takesPart = [this](int channel) {
+        const CHANNEL_SETTINGS s = ChannelSettings(channel);
+        return (s.s_channelState == 1 || s.s_channelState == 2) && (m_kind != BoardKind::Main || s.s_sensorHead < 4);
+    };
+    auto drivable = [this](int channel) {
+        return m_kind != BoardKind::Main || MainCardSlots()[static_cast<std::size_t>(channel / 4)] == CARD_SLOT_SENSOR;
+    };
+    if (!m_calibration.Handle(payload, now, takesPart, drivable))
+        return ErrorAnswer(CMD_CALIBRATE, BOARD_ERROR_INVALID_SUB_COMMAND);
+    return AckAnswer(CMD_CALIBRATE);
+}
+
+void CBoardModel::EndAdjustment(const CSimCalibration::Ended& ended, TimePoint now)
+{
+    if (ended.result != 0)
+        return;
+    auto it = m_stored.find(static_cast<uint8_t>(CMD_READ_CHANNEL_CALIBRATION + ended.channel));
+    if (it == m_stored.end())
+        return;
+    const CHANNEL_SETTINGS s = ChannelSettings(ended.channel);
+    auto c = RecordFrom<CHANNEL_CALIBRATION>(it->second.value);
+    if (ended.gas) {
+        c.s_calibratedAdcSpan = CSimCalibration::AdcAt(ended.channel, ended.autocal, s.s_sensorRange);
+        c.s_calibratedSpanSensorReading = ended.autocal;
+        c.s_calibratedAutoCal = ended.autocal;
+        c.s_calibratedGasCalibrated = 1;
+    } else {
+        c.s_calibratedAdcZero = CSimCalibration::AdcAt(ended.channel, c.s_calibratedZeroSensorReading, s.s_sensorRange);
+        c.s_freshAirCalibrated = 1;
+    }
+    c.s_calibrateDate = ClockMs(now);
+    it->second.value = RecordBytes(c);
+    SetChanged(it->second, true);
+}
+
 BoardAnswer CBoardModel::KeepTestOutputs(uint8_t command, std::span<const uint8_t> payload)
 {
     m_testOutputs[command].assign(payload.begin(), payload.end());
@@ -422,6 +461,8 @@ std::optional<CBoardModel::TimePoint> CBoardModel::Advance(TimePoint now)
         if (state == RUN_STATE_INITIALIZE)
             state = RUN_STATE_RUNNING;
     }
+    for (const CSimCalibration::Ended& ended : m_calibration.Advance(now))
+        EndAdjustment(ended, now);
     if (m_pendingTestState && now >= m_testStateDue) {
         const uint8_t mode = *m_pendingTestState;
         m_pendingTestState.reset();
@@ -444,7 +485,8 @@ std::optional<CBoardModel::TimePoint> CBoardModel::Advance(TimePoint now)
     std::optional<TimePoint> next = m_restartAt;
     for (const std::optional<TimePoint>& due :
          {m_initializedAt, m_pendingTestState ? std::optional(m_testStateDue) : std::nullopt,
-          m_pendingCalibrationDefaults ? std::optional(m_calibrationDefaultsDue) : std::nullopt})
+          m_pendingCalibrationDefaults ? std::optional(m_calibrationDefaultsDue) : std::nullopt,
+          m_calibration.NextDue()})
         if (due && (!next || *due < *next))
             next = due;
     return next;
@@ -468,6 +510,7 @@ void CBoardModel::Restart(TimePoint now, uint8_t resetCauses, uint8_t shutdownMo
     m_changedFlags = m_settingsChanged = m_calibrationChanged = 0;
     m_testOutputs.clear();
     m_pendingCalibrationDefaults.reset();
+    m_calibration.Reset();
 }
 
 void CBoardModel::SetClockSet(bool set, TimePoint now, int64_t wallClockMs)
@@ -604,13 +647,23 @@ CHANNEL_STATUS CBoardModel::ChannelStatus(int channel, TimePoint now) const
         st.m_stableAdc = static_cast<uint16_t>(adc - adc % 4);
         st.m_lelAdc = s.s_sensorHead == 2 ? static_cast<uint16_t>(c.baseAdc + 1200) : 0;
         st.m_calibrationAdc = adc;
-        st.m_inputAdc = s.s_sensorHead == 3 ? adc : 0;
-        st.m_inputMicroamps = s.s_sensorHead == 3
-                                  ? static_cast<uint16_t>(4000 + static_cast<int64_t>(st.m_reading) * 16000 / range)
-                                  : 0;
-        st.m_outputMicroamps = static_cast<uint16_t>(4000 + std::clamp<int64_t>(
-                                                                static_cast<int64_t>(st.m_reading) * 16000 / range, 0, 16000));
-        st.m_pwm = static_cast<uint16_t>(st.m_outputMicroamps * 2);
+        // The 4-20 mA stages work through the board's stored points: the input converter's count
+        // for the transmitter's current, the PWM value for the reading's output current, which
+        // the output stage turns into the loop current.
+        if (s.s_sensorHead == 3) {
+            st.m_inputMicroamps = static_cast<uint16_t>(
+                std::clamp<int64_t>(4000 + static_cast<int64_t>(st.m_reading) * 16000 / range, 0, 24000));
+            const uint32_t in = Points420(CMD_READ_420_INPUT_CALIBRATION, channel);
+            const int64_t at4 = in & 0xFFFF, at20 = in >> 16;
+            st.m_inputAdc = static_cast<uint16_t>(
+                std::clamp<int64_t>(at4 + (int64_t{st.m_inputMicroamps} - 4000) * (at20 - at4) / 16000, 0, 65535));
+        }
+        const auto wanted = static_cast<uint16_t>(
+            4000 + std::clamp<int64_t>(static_cast<int64_t>(st.m_reading) * 16000 / range, 0, 16000));
+        const uint32_t out = Points420(CMD_READ_420_OUTPUT_CALIBRATION, channel);
+        st.m_pwm = CSimCalibration::PwmOfMicroamps(wanted, static_cast<uint16_t>(out & 0xFFFF),
+                                                   static_cast<uint16_t>(out >> 16));
+        st.m_outputMicroamps = CSimCalibration::MicroampsOfPwm(st.m_pwm);
         st.m_noise = static_cast<uint8_t>(Scramble(static_cast<uint32_t>(channel), 7) % 12);
         st.m_lelNoise = s.s_sensorHead == 2 ? 3 : 0;
         // A settled sensor rates its ADC level 0; a noisier one its noise level 1; the LEL
@@ -631,9 +684,20 @@ CHANNEL_STATUS CBoardModel::ChannelStatus(int channel, TimePoint now) const
         st.m_buzzer = st.m_alarms ? 1 : 0;
         st.m_strobe = (st.m_alarms & 0x04) ? 1 : 0;
     }
+    const auto calibration = RecordFrom<CHANNEL_CALIBRATION>(
+        StoredValue(static_cast<uint8_t>(CMD_READ_CHANNEL_CALIBRATION + channel)));
+    m_calibration.Show(channel, m_kind == BoardKind::Main, calibration.s_calibratedZeroSensorReading, s.s_sensorRange,
+                       st, now);
     if (m_statusScript.channel)
         m_statusScript.channel(channel, st);
     return st;
+}
+
+uint32_t CBoardModel::Points420(uint8_t readCommand, int channel) const
+{
+    const std::span<const uint8_t> record = StoredValue(readCommand);
+    const auto offset = static_cast<std::size_t>(channel) * 4;
+    return offset + 4 <= record.size() ? RecordFrom<uint32_t>(record.subspan(offset, 4)) : 0;
 }
 
 std::vector<uint8_t> CBoardModel::StatusRecord(TimePoint now) const

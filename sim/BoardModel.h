@@ -19,6 +19,7 @@
 #include "protocol/Records.h"
 #include "sim/BoardContent.h"
 #include "sim/BoardKind.h"
+#include "sim/SimCalibration.h"
 
 // The error codes a board puts in byte 1 of RSP_ERROR.
 enum BoardErrorCode : uint8_t {
@@ -134,6 +135,9 @@ public:
     void SetStatusScript(StatusScript script) { m_statusScript = std::move(script); }
     // The identity the board reports from its next CMD_READ_IDENTITY on.
     DEVICE_IDENTITY& Identity() { return m_identity; }
+    // The calibration procedures: adjust time, scripted results, every CALIBRATION_COMMAND received.
+    CSimCalibration& Calibration() { return m_calibration; }
+    const CSimCalibration& Calibration() const { return m_calibration; }
 
 private:
     using Handler = std::function<BoardAnswer(std::span<const uint8_t> payload, TimePoint now)>;
@@ -185,6 +189,9 @@ private:
     BoardAnswer KeepTestOutputs(uint8_t command, std::span<const uint8_t> payload);
     BoardAnswer SetMcuPins(std::span<const uint8_t> payload);
     BoardAnswer MainTest(std::span<const uint8_t> payload);
+    BoardAnswer Calibrate(std::span<const uint8_t> payload, TimePoint now);
+    // A passed adjustment stores the channel's new zero or span and flags its calibration changed.
+    void EndAdjustment(const CSimCalibration::Ended& ended, TimePoint now);
     // The status's output pins: the firmware's own levels, or those the MCU pin test set.
     uint32_t OutputPins(uint32_t normal) const;
     void RestoreDefaults(std::initializer_list<RecordGroup> groups);
@@ -202,6 +209,8 @@ private:
     BoardAnswer SensorReadings() const;
     std::span<const uint8_t> StoredValue(uint8_t readCommand) const;
     CHANNEL_SETTINGS ChannelSettings(int channel) const;
+    // A channel's entry of a stored 4-20 mA record: the 4 mA point low, the 20 mA point high.
+    uint32_t Points420(uint8_t readCommand, int channel) const;
     // Where the memory test runs: the main board's SDRAM, a card's internal RAM.
     uint32_t MemoryStart() const { return m_kind == BoardKind::Main ? 0xC0000000u : 0x20000000u; }
     uint32_t MemorySize() const { return m_kind == BoardKind::Main ? 0x02000000u : 0x00010000u; }
@@ -254,4 +263,5 @@ private:
     bool m_confirmChannelWrites = true;
     std::map<uint32_t, int> m_alarmActions; // accepted, by code
     std::array<uint8_t, kCardSlots> m_cardSlots = MainCardSlots();
+    CSimCalibration m_calibration;
 };

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "calibration/ChannelNames.h"
 #include "sim/SimulatedBoard.h"
 #include "sim/dfu/SimDfuDevice.h"
 #include "sim/dfu/SimDfuFaults.h"
@@ -40,6 +41,11 @@ constexpr const char* kUsage =
     "                                   channels changed (the PC's read-back never comes)\n"
     "  --defaults-delay MS              report calibration defaults ready MS ms after\n"
     "                                   CMD_REQUEST_CALIBRATION_DEFAULTS (default 300)\n"
+    "  --adjust-time MS                 main, sensor: a fresh-air or gas adjustment takes MS ms\n"
+    "                                   from its start to its finished step (default 3000)\n"
+    "  --adjust-result CHANNEL=CODE     main, sensor: the channel's adjustments end with result\n"
+    "                                   CODE (0 passed, 1..16 the board's reasons); CHANNEL as\n"
+    "                                   the calibration lists name it (1A..8D, 1..4); repeatable\n"
     "  --help                           this text\n";
 
 int Usage(const std::string& problem)
@@ -123,6 +129,8 @@ int main(int argc, char** argv)
     std::optional<std::optional<int>> testStateDelay;
     std::optional<int> defaultsDelay;
     bool unconfirmedChannelWrites = false;
+    std::optional<int> adjustTime;
+    std::vector<std::string_view> adjustResults;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
         auto value = [&]() -> std::optional<std::string_view> {
@@ -161,6 +169,12 @@ int main(int argc, char** argv)
             if (!ms || *ms == 0)
                 return Usage("bad status period '" + std::string(*v) + "'");
             options.statusPeriod = std::chrono::milliseconds(*ms);
+        } else if (a == "--adjust-time") {
+            adjustTime = ParseNonNegative(*v);
+            if (!adjustTime)
+                return Usage("bad adjust time '" + std::string(*v) + "'");
+        } else if (a == "--adjust-result") {
+            adjustResults.push_back(*v);
         } else if (a == "--test-state-delay") {
             const auto ms = ParseNonNegative(*v);
             if (!ms && *v != "never")
@@ -184,6 +198,18 @@ int main(int argc, char** argv)
             return Usage(error);
         options.faults.push_back(*fault);
     }
+    // CHANNEL=CODE: which channel's adjustments end how.
+    std::vector<std::pair<int, uint8_t>> results;
+    for (std::string_view text : adjustResults) {
+        const std::size_t equals = text.find('=');
+        const auto channel = equals == std::string_view::npos
+                                 ? std::nullopt
+                                 : ParseChannelName(DeviceTypeOf(*kind), text.substr(0, equals));
+        const auto code = equals == std::string_view::npos ? std::nullopt : ParseNonNegative(text.substr(equals + 1));
+        if (!channel || !code || *code > 255)
+            return Usage("bad adjust result '" + std::string(text) + "' (CHANNEL=CODE, e.g. 1A=2)");
+        results.emplace_back(*channel, static_cast<uint8_t>(*code));
+    }
     if (*kind != BoardKind::Main && !options.socketPath.empty())
         return Usage("--socket is for the main board");
     if (*kind == BoardKind::Main && options.socketPath.empty())
@@ -202,6 +228,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "olvane-sim: %s\n", error.c_str());
         return 1;
     }
+    board->Edit([&](CBoardModel& m) {
+        if (adjustTime)
+            m.Calibration().SetAdjustTime(std::chrono::milliseconds(*adjustTime));
+        for (auto [channel, code] : results)
+            m.Calibration().SetResult(channel, code);
+    });
     if (testStateDelay)
         board->Edit([&](CBoardModel& m) {
             m.SetTestStateDelay(*testStateDelay ? std::optional(std::chrono::milliseconds(**testStateDelay))

@@ -4,6 +4,7 @@
 #include "app/FrameCommands.h"
 #include "app/ModbusViewWiring.h"
 #include "app/PendingCommands.h"
+#include "calibration/gui/CalibrationCommands.h"
 #include "clock/gui/ClockCommands.h"
 #include "config/gui/BoardConfigurationCommands.h"
 #include "config/gui/ChannelCommands.h"
@@ -20,5 +21,6 @@ void RegisterAreaCommands(CCommandTable& table)
     RegisterChannelCommands(table);
     RegisterModbusViewCommands(table);
     RegisterFirmwareCommands(table);
+    RegisterCalibrationCommands(table);
     RegisterPendingCommands(table);
 }

@@ -62,7 +62,6 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
     setWindowIcon(CIconFactory::Icon(IconId::TestScreen));
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
     m_sensorsChoice.fill(1);
-    m_calibrationChannelsMain.fill(true);
     // One profile for the frame's life: what it stores while starting (the look, and on a first
     // start every default layout) reaches the disk in one write from the event loop once the
     // window is up, not in one synced file replacement per value before it.
@@ -103,7 +102,8 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
                         .dataFolder = m_context.dataFolder,
                         .gasTables = m_context.gasTables,
                         .firmware = m_firmware,
-                        .mainBoardBootLoaderStarted = m_context.mainBoardBootLoaderStarted};
+                        .mainBoardBootLoaderStarted = m_context.mainBoardBootLoaderStarted,
+                        .calibrationChannels = &m_calibrationChannels};
     connect(m_caption->DeviceCombo(), &CComboBoxDevice::PortChosen, this, [this](const std::string& name) {
         if (m_context.poller)
             m_context.poller->SelectPort(name);
@@ -518,10 +518,8 @@ void CMainFrame::OnTabChanged(int tab)
         break;
     }
     case OPERATING_MODE_CALIBRATE:
-        if (m_layout == DEVICE_TYPE_SENSOR)
-            device.SendOperatingMode(CalibrateOperatingMode(m_calibrationChannelsSensor));
-        else
-            device.SendOperatingMode(CalibrateOperatingMode(m_calibrationChannelsMain));
+        device.SendOperatingMode(CalibrateOperatingMode(m_layout == DEVICE_TYPE_SENSOR ? m_calibrationChannels.Sensor()
+                                                                                       : m_calibrationChannels.Main()));
         break;
     default: device.SendOperatingMode(RunningOperatingMode()); break;
     }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 
+#include "calibration/CalibrationChannels.h"
 #include "widgets/CommandTable.h"
 
 class CAppSettings;
@@ -93,6 +94,7 @@ public:
     std::array<CPaneDock*, 3> Panes(int32_t kind) const;
     int SetupTab() const { return m_setupTab; }
     int CalibrateTab() const { return m_calibrateTab; }
+    CCalibrationChannels& CalibrationChannels() { return m_calibrationChannels; }
 
     static QString LayoutName(int32_t kind);
 
@@ -167,8 +169,7 @@ private:
     std::chrono::steady_clock::time_point m_lastPaneRefresh{};
     std::array<int32_t, kLayoutCount> m_sensorsChoice{};
     int32_t m_relaysDeactChoice = 3;
-    std::array<bool, 4> m_calibrationChannelsSensor{};
-    std::array<bool, 32> m_calibrationChannelsMain{};
+    CCalibrationChannels m_calibrationChannels;
     bool m_clockQuestionOpen = false;
     QSettings* m_profile = nullptr; // the layouts and the look
     int m_look = 0;

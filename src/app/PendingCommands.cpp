@@ -37,11 +37,6 @@ void RegisterPendingCommands(CCommandTable& table)
         {ID_WINDOW_MANAGER, "Windows...", "Windows...", "Arrange and close the test documents.", I::WindowManager},
         // setup
         // calibrate
-        {ID_BUTTON_CALIBRATE_CHANNEL_SELECTION, "Calibrate Channels...", "Calibrate\nChannels...", "Choose the channels that take part in calibration.", I::ChannelSelection, WhenServiceOnMainOrSensor},
-        {ID_BUTTON_CALIBRATE_FRESH_AIR, "Fresh Air...", "Fresh Air...", "Adjust the zero of the selected channels in fresh air.", I::FreshAir, WhenServiceOnMainOrSensor},
-        {ID_BUTTON_CALIBRATE_GAS, "Gas Adjust...", "Gas\nAdjust...", "Adjust the span of the selected channels with calibration gas.", I::GasAdjust, WhenServiceOnMainOrSensor},
-        {ID_BUTTON_CALIBRATE_420_INPUT, "4-20 Input...", "4-20\nInput...", "Adjust the 4-20 mA inputs.", I::Input420, WhenServiceOnMainOrSensor},
-        {ID_BUTTON_CALIBRATE_420_OUTPUT, "4-20 Output...", "4-20\nOutput...", "Adjust the 4-20 mA outputs.", I::Output420, WhenServiceOnMainOrSensor},
         // tests
         {ID_SET_LEDS, "LEDs...", "LEDs...", "Switch the board's LEDs by hand.", I::Leds, WhenIdentified},
         {ID_BUTTON_TEST_MCU_PINS, "MCU Pins...", "MCU Pins...", "Drive and read the microcontroller's pins.", I::McuPins, WhenIdentified},

@@ -442,13 +442,24 @@ struct SDCARD_STATUS { uint8_t m_bytes[120]; };
 struct LEL_CURRENT_STATUS { uint8_t m_bytes[176]; };
 struct LEL_CURRENT_COMMAND { uint8_t m_bytes[28]; };
 struct CALIBRATION_DEFAULTS_REQUEST { uint8_t m_bytes[64]; };
-struct CALIBRATION_COMMAND { uint8_t m_bytes[172]; };
 struct MCU_PINS_COMMAND { uint8_t m_bytes[8]; };
 struct LEDS_COMMAND { uint8_t m_bytes[4]; };
 struct SYSTEM_RELAYS_COMMAND { uint8_t m_bytes[9]; };
 struct RELAYS_COMMAND { uint8_t m_bytes[4]; };
 
-// 32 entries on the main board, 4 on a card; the size on the wire follows the device type.
+// The payload of CMD_CALIBRATE: one operation for the channels marked in m_channels.
+struct CALIBRATION_COMMAND {
+    uint32_t m_operation;
+    uint32_t m_parameter;
+    uint32_t m_reserved8;
+    int32_t m_values[kMaxChannels]; // per channel: an auto-calibration value (scaled) or a PWM value
+    uint8_t m_channels[kMaxChannels]; // 1: the operation applies to the channel
+};
+static_assert(sizeof(CALIBRATION_COMMAND) == 172);
+
+// 32 entries on the main board, 4 on a card; the size on the wire follows the device type. Each
+// entry holds the point at 4 mA in its low half and the point at 20 mA in its high half (input
+// converter counts or output PWM values).
 struct CALIBRATION_420 { uint32_t m_entries[kMaxChannels]; };
 static_assert(sizeof(CALIBRATION_420) == 128);
 inline constexpr uint16_t Calibration420Size(uint32_t deviceType) { return deviceType == DEVICE_TYPE_MAIN ? 128 : 16; }

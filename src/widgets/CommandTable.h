@@ -14,6 +14,7 @@
 #include "widgets/CommandRules.h"
 #include "widgets/IconFactory.h"
 
+class CCalibrationChannels;
 class CDevice;
 class CFirmwareCommands;
 class CGasTables;
@@ -40,6 +41,8 @@ struct CommandContext {
     // Called once the user has been told to restart the main board into its boot loader (the
     // simulated controller then offers its DFU boot loader).
     std::function<void()> mainBoardBootLoaderStarted;
+    // The window's calibration channel selection, which its Calibrate tab marks too.
+    CCalibrationChannels* calibrationChannels = nullptr;
 
     CDevice& Device() const;
 };

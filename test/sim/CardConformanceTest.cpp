@@ -131,7 +131,8 @@ TEST(CardConformance, SensorCardAnswersEveryCommandOfItsKind)
         AckRow(CMD_WRITE_SENSOR_HARDWARE_SETTINGS, std::vector<uint8_t>(64, 0)),
         ReadRow(CMD_READ_SENSOR_READINGS, RSP_SENSOR_READINGS, 88),
         AckRow(CMD_SENSOR_TEST, std::vector<uint8_t>(16, 0)),
-        AckRow(CMD_CALIBRATE, std::vector<uint8_t>(172, 0)),
+        AckRow(CMD_CALIBRATE, CalibrationPayload(1)), // leave the procedure: no channel marked
+        RefusedRow(CMD_CALIBRATE, CalibrationPayload(7), 2), // an operation the firmware does not know
         ReadRow(CMD_READ_420_INPUT_CALIBRATION, RSP_420_INPUT_CALIBRATION, 16),
         AckRow(CMD_WRITE_420_INPUT_CALIBRATION, std::vector<uint8_t>(16, 0)),
         ReadRow(CMD_READ_420_OUTPUT_CALIBRATION, RSP_420_OUTPUT_CALIBRATION, 16),

@@ -83,7 +83,8 @@ TEST(MainBoardConformance, AnswersEveryCommandOfItsKindInTheReportOfItsSize)
         ReadRow(CMD_READ_MEMORY_TEST_RESULT, RSP_MEMORY_TEST_RESULT, 44),
         ReadRow(CMD_READ_USB_DRIVE_STATUS, RSP_USB_DRIVE_STATUS, 60),
         ReadRow(CMD_READ_SDCARD_STATUS, RSP_SDCARD_STATUS, 120),
-        AckRow(CMD_CALIBRATE, std::vector<uint8_t>(172, 0)),
+        AckRow(CMD_CALIBRATE, CalibrationPayload(1)), // leave the procedure: no channel marked
+        RefusedRow(CMD_CALIBRATE, CalibrationPayload(7), 2), // an operation the firmware does not know
         AckRow(CMD_ALARM_ACTION, U32Payload(ALARM_ACTION_RESET_ALARMS)),
         ReadRow(CMD_READ_420_INPUT_CALIBRATION, RSP_420_INPUT_CALIBRATION, 128),
         AckRow(CMD_WRITE_420_INPUT_CALIBRATION, std::vector<uint8_t>(128, 0)),

@@ -32,6 +32,12 @@ inline AnswerRow RefusedRow(uint8_t command, std::vector<uint8_t> payload, uint8
     return {command, std::move(payload), 255, 2, code};
 }
 inline std::vector<uint8_t> U32Payload(uint32_t v) { return RecordBytes(v); }
+inline std::vector<uint8_t> CalibrationPayload(uint32_t operation)
+{
+    CALIBRATION_COMMAND c{};
+    c.m_operation = operation;
+    return RecordBytes(c);
+}
 inline std::vector<uint8_t> ClockPayload(uint8_t mode, int64_t time, int32_t zone, TIMEZONE_INFO rule = {})
 {
     DEVICE_CLOCK c{};

@@ -1,5 +1,6 @@
 // Takes screenshots of the main window in a real window (run it under xvfb-run): one per board
-// layout, connected to the simulated controller, the about box, the channel dialogs, and the
+// layout, connected to the simulated controller, the about box, the channel, configuration and
+// calibration dialogs, and the
 // firmware dialogs on the simulated DFU boot loader.
 //   gui_screenshots OUTPUT_FOLDER [SUFFIX]
 #include <QApplication>
@@ -12,9 +13,11 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +28,14 @@
 #include "app/RibbonBar.h"
 #include "app/SimulatedController.h"
 #include "app/SplashWindow.h"
+#include "calibration/gui/DlgAdjust420Output.h"
+#include "calibration/gui/DlgAdjustAutocal.h"
+#include "calibration/gui/DlgCalibrate420Input.h"
+#include "calibration/gui/DlgCalibrate420Output.h"
+#include "calibration/gui/DlgCalibrateCalibratedGas.h"
+#include "calibration/gui/DlgCalibrateFreshAir.h"
+#include "calibration/gui/DlgSelectChannels32.h"
+#include "calibration/gui/SelectChannel4.h"
 #include "config/gui/DlgDeviceConfigurationMain.h"
 #include "config/gui/DlgDeviceConfigurationRelay.h"
 #include "config/gui/DlgDeviceConfigurationSensor.h"
@@ -63,6 +74,67 @@ bool Grab(QWidget* window, const QString& path)
                                                       window->frameGeometry().width(), window->frameGeometry().height());
     std::printf("%s %dx%d\n", qPrintable(path), shot.width(), shot.height());
     return shot.save(path);
+}
+
+// The calibration dialogs on the simulated main board: the two channel selections, fresh air
+// and gas adjustment with every channel that takes part checked and waiting, the Autocal entry,
+// and the 4-20 mA input and output dialogs with the PWM entry.
+int CalibrationShots(CMainFrame* frame, CDevice& device, const QDir& out, const QString& suffix)
+{
+    int failures = 0;
+    auto grab = [&](QWidget* dialog, const char* name) {
+        if (!Grab(dialog, out.filePath(QString("%1%2.png").arg(name, suffix))))
+            ++failures;
+    };
+    {
+        CDlgSelectChannels32 select(frame->CalibrationChannels().Main(), frame);
+        select.show();
+        grab(&select, "calibration-select-channels-32");
+    }
+    {
+        CSelectChannel4 select(frame->CalibrationChannels().Sensor(), frame);
+        select.Box(0)->setChecked(true);
+        select.Box(1)->setChecked(true);
+        select.show();
+        grab(&select, "calibration-select-channels-4");
+    }
+    {
+        CDlgCalibrateFreshAir freshAir(device, frame->CalibrationChannels().Main(), frame);
+        freshAir.show();
+        Settle(300);
+        freshAir.SelectAllButton()->click();
+        Settle(1500);
+        grab(&freshAir, "calibration-fresh-air");
+    }
+    {
+        CDlgCalibrateCalibratedGas gas(device, frame->CalibrationChannels().Main(), frame);
+        gas.show();
+        Settle(300);
+        gas.SelectAllButton()->click();
+        Settle(1500);
+        grab(&gas, "calibration-gas");
+        CDlgAdjustAutocal autocal("50.0", [](const std::string&) { return std::nullopt; }, {}, &gas);
+        autocal.show();
+        grab(&autocal, "calibration-adjust-autocal");
+    }
+    {
+        CDlgCalibrate420Input input(device, frame);
+        input.SelectAllButton()->click();
+        input.show();
+        Settle(1200);
+        grab(&input, "calibration-420-input");
+    }
+    {
+        CDlgCalibrate420Output output(device, frame);
+        output.SelectAllButton()->click();
+        output.show();
+        Settle(1200);
+        grab(&output, "calibration-420-output");
+        CDlgAdjust420Output adjust(2979, 14895, {}, &output);
+        adjust.show();
+        grab(&adjust, "calibration-adjust-420-output");
+    }
+    return failures;
 }
 
 // The firmware dialogs on the main board's DFU boot loader: an upgrade in progress, the device
@@ -312,6 +384,7 @@ int main(int argc, char** argv)
             ++failures;
     }
     failures += ChannelShots(app, QDir(out), suffix);
+    failures += CalibrationShots(frame, poller->Device(), QDir(out), suffix);
     failures += ConfigShots(app, QDir(out), suffix, home.path() + "/data/");
     CSplashWindow* about = CSplashWindow::ShowSplash(frame, app.Version());
     Settle(300);
