@@ -1,7 +1,6 @@
 // Takes screenshots of the main window in a real window (run it under xvfb-run): one per board
 // layout, connected to the simulated controller, the about box, the channel, configuration and
-// calibration dialogs, and the
-// firmware dialogs on the simulated DFU boot loader.
+// calibration dialogs, and the firmware dialogs on the simulated DFU boot loader.
 //   gui_screenshots OUTPUT_FOLDER [SUFFIX]
 #include <QApplication>
 #include <QDir>
