@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "calibration/ChannelNames.h"
+#include "protocol/ChannelNames.h"
 #include "sim/SimulatedBoard.h"
 #include "sim/dfu/SimDfuDevice.h"
 #include "sim/dfu/SimDfuFaults.h"
@@ -204,7 +204,7 @@ int main(int argc, char** argv)
         const std::size_t equals = text.find('=');
         const auto channel = equals == std::string_view::npos
                                  ? std::nullopt
-                                 : ParseChannelName(DeviceTypeOf(*kind), text.substr(0, equals));
+                                 : ChannelByName(DeviceTypeOf(*kind), text.substr(0, equals));
         const auto code = equals == std::string_view::npos ? std::nullopt : ParseNonNegative(text.substr(equals + 1));
         if (!channel || !code || *code > 255)
             return Usage("bad adjust result '" + std::string(text) + "' (CHANNEL=CODE, e.g. 1A=2)");

@@ -5,7 +5,7 @@
 
 #include "calibration/CalibrationCommand.h"
 #include "calibration/CalibrationRows.h"
-#include "calibration/ChannelNames.h"
+#include "protocol/ChannelNames.h"
 #include "protocol/Device.h"
 #include "protocol/ScaledValue.h"
 
@@ -36,7 +36,7 @@ AdjustRowState CAdjustProcedure::RowState(int row, bool blink) const
 void CAdjustProcedure::Open()
 {
     const DeviceImage image = m_device.ReadImage();
-    const int count = CalibrationChannelCount(m_deviceType);
+    const int count = ChannelCountOf(m_deviceType);
     m_rows.assign(static_cast<std::size_t>(count), {});
     m_channels.assign(static_cast<std::size_t>(count), {});
     for (int i = 0; i < count; ++i) {

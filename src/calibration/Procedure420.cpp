@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "calibration/CalibrationRows.h"
-#include "calibration/ChannelNames.h"
+#include "protocol/ChannelNames.h"
 #include "protocol/Device.h"
 #include "protocol/ScaledValue.h"
 
@@ -39,7 +39,7 @@ CResult<uint16_t> CheckPwmText(std::string_view text, Point420 point)
 
 bool Channel420InUse(const DeviceImage& image, int channel, bool output)
 {
-    if (channel < 0 || channel >= CalibrationChannelCount(image.identity.m_deviceType) ||
+    if (channel < 0 || channel >= ChannelCountOf(image.identity.m_deviceType) ||
         !SlotHoldsSensorCard(image, channel))
         return false;
     // Every output of a sensor card can be driven; an input needs a transmitter in use.
@@ -56,7 +56,7 @@ C420Procedure::C420Procedure(CDevice& device, bool output)
 
 void C420Procedure::Load(const DeviceImage& image, const CALIBRATION_420& incoming, bool valuesOfRowsInUseOnly)
 {
-    const int count = CalibrationChannelCount(m_deviceType);
+    const int count = ChannelCountOf(m_deviceType);
     const auto n = static_cast<std::size_t>(count);
     m_rows.assign(n, {});
     m_at4mA.assign(n, 0);

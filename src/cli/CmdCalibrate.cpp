@@ -14,7 +14,7 @@
 #include "base/JsonString.h"
 #include "calibration/AdjustProcedure.h"
 #include "calibration/CalibrationRows.h"
-#include "calibration/ChannelNames.h"
+#include "calibration/ChannelList.h"
 #include "calibration/Input420Procedure.h"
 #include "calibration/Output420Procedure.h"
 #include "cli/CliDevice.h"
@@ -71,7 +71,7 @@ int OpenBoard(const Options& o, const CliGlobals& globals, std::unique_ptr<CCliD
         return code;
     CDevice& device = board->Device();
     const uint32_t type = device.DeviceType();
-    if (CalibrationChannelCount(type) == 0)
+    if (ChannelCountOf(type) == 0)
         return CliFail(CLI_FAILED, "calibration needs a main board or a sensor card");
     if (!board->WaitUntil([&] { return RecordsRead(device); }, kSettleWait))
         return CliFail(CLI_FAILED, "the board's channel records did not arrive within " +
@@ -125,7 +125,7 @@ int RunAdjust(AdjustKind kind, const Options& o, const CliGlobals& globals)
         return code;
     CDevice& device = board->Device();
     const uint32_t type = device.DeviceType();
-    const int count = CalibrationChannelCount(type);
+    const int count = ChannelCountOf(type);
 
     // Refused before anything is sent: every listed channel must take part. "all" is every
     // channel that does, as Select All checks them.

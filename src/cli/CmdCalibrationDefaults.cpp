@@ -7,7 +7,7 @@
 #include "cli/CliDevice.h"
 #include "config/CalibrationDefaultsFetch.h"
 #include "config/ChannelCalibrationForm.h"
-#include "config/ChannelNames.h"
+#include "protocol/ChannelNames.h"
 #include "config/CustomNameStorage.h"
 #include "protocol/Device.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/CliDevice.h"
-#include "config/ChannelNames.h"
+#include "config/ChannelListItems.h"
 #include "config/ChannelRecordWrite.h"
 #include "config/ChannelSettingsForm.h"
 #include "config/CustomNameStorage.h"

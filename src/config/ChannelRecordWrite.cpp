@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config/ChannelNames.h"
+#include "protocol/ChannelNames.h"
 #include "protocol/Device.h"
 
 namespace {

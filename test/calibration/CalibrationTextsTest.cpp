@@ -5,7 +5,7 @@
 #include <string>
 
 #include "calibration/AdjustTexts.h"
-#include "calibration/ChannelNames.h"
+#include "calibration/ChannelList.h"
 #include "calibration/Procedure420.h"
 #include "protocol/Records.h"
 
@@ -13,9 +13,9 @@ namespace {
 
 TEST(ChannelNames, NamesAndListsOfBothBoards)
 {
-    EXPECT_EQ(CalibrationChannelCount(DEVICE_TYPE_MAIN), 32);
-    EXPECT_EQ(CalibrationChannelCount(DEVICE_TYPE_SENSOR), 4);
-    EXPECT_EQ(CalibrationChannelCount(DEVICE_TYPE_RELAY), 0);
+    EXPECT_EQ(ChannelCountOf(DEVICE_TYPE_MAIN), 32);
+    EXPECT_EQ(ChannelCountOf(DEVICE_TYPE_SENSOR), 4);
+    EXPECT_EQ(ChannelCountOf(DEVICE_TYPE_RELAY), 0);
     EXPECT_EQ(ChannelName(DEVICE_TYPE_MAIN, 0), "1A");
     EXPECT_EQ(ChannelName(DEVICE_TYPE_MAIN, 6), "2C");
     EXPECT_EQ(ChannelName(DEVICE_TYPE_MAIN, 31), "8D");

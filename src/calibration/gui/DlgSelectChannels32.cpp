@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "calibration/ChannelNames.h"
+#include "protocol/ChannelNames.h"
 #include "protocol/Records.h"
 
 CDlgSelectChannels32::CDlgSelectChannels32(std::span<bool> selection, QWidget* parent)

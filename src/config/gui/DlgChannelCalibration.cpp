@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "config/CalibrationDefaultsFetch.h"
-#include "config/ChannelNames.h"
+#include "config/ChannelListItems.h"
 #include "config/ConfigFile.h"
 #include "config/GasTables.h"
 #include "config/gui/ChannelWriteRunner.h"

@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "base/ServiceLog.h"
-#include "config/ChannelNames.h"
+#include "config/ChannelListItems.h"
 #include "config/ConfigFile.h"
 #include "config/Cp1252.h"
 #include "config/CustomNameStorage.h"

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <map>
 
-#include "config/ChannelNames.h"
+#include "protocol/ChannelNames.h"
 #include "config/CustomNameStorage.h"
 #include "config/GasTables.h"
 #include "config/gui/DlgAddCustomName.h"

@@ -1,11 +1,9 @@
-#include "config/ChannelNames.h"
+#include "protocol/ChannelNames.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace {
-constexpr uint8_t kCardSlotSensor = 1; // MAIN_DIAGNOSTICS::m_cardSlotTypes
-} // namespace
+#include "protocol/Records.h"
 
 int ChannelCountOf(uint32_t deviceType)
 {
@@ -15,8 +13,6 @@ int ChannelCountOf(uint32_t deviceType)
     default: return 0;
     }
 }
-
-const char* ChannelListLabel(uint32_t deviceType) { return deviceType == DEVICE_TYPE_MAIN ? "Channels:" : "Sensors:"; }
 
 std::string ChannelName(uint32_t deviceType, int channel)
 {
@@ -34,18 +30,4 @@ std::optional<int> ChannelByName(uint32_t deviceType, std::string_view name)
             return c;
     }
     return std::nullopt;
-}
-
-bool ChannelOnCardSlot(uint32_t deviceType, const MAIN_DIAGNOSTICS& diagnostics, int channel)
-{
-    if (deviceType == DEVICE_TYPE_SENSOR)
-        return true;
-    return channel >= 0 && channel < kMaxChannels && diagnostics.m_cardSlotTypes[channel / 4] == kCardSlotSensor;
-}
-
-std::string ChannelSettingsListItem(uint32_t deviceType, const MAIN_DIAGNOSTICS& diagnostics, int channel)
-{
-    if (deviceType != DEVICE_TYPE_MAIN)
-        return ChannelName(deviceType, channel);
-    return ChannelName(deviceType, channel) + (ChannelOnCardSlot(deviceType, diagnostics, channel) ? " s" : " m");
 }
