@@ -14,6 +14,7 @@
 #include "widgets/CommandRules.h"
 #include "widgets/IconFactory.h"
 
+class CCycleTestDocuments;
 class CDevice;
 class CFirmwareCommands;
 class CHardwarePoller;
@@ -37,6 +38,9 @@ struct CommandContext {
     // Called once the user has been told to restart the main board into its boot loader (the
     // simulated controller then offers its DFU boot loader).
     std::function<void()> mainBoardBootLoaderStarted;
+    // The window's cycle-test documents and the running test; the frame owns them, as they live
+    // in its document area.
+    CCycleTestDocuments* documents = nullptr;
 
     CDevice& Device() const;
 };
