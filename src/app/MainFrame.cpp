@@ -551,8 +551,12 @@ void CMainFrame::OnClockNotSet()
 
 void CMainFrame::OnCycleTestEnded(const QString& text)
 {
-    // "Test Stopped" is in the service log already: the test logs its own end.
+    // "Test Stopped" is in the service log already: the test logs its own end. The panes drop
+    // its progress now rather than at the next status.
     UpdateCommands();
+    m_lastPaneRefresh = {};
+    if (m_context.poller)
+        OnStatus();
     Ask(QMessageBox::Information, text, QMessageBox::Ok);
 }
 
