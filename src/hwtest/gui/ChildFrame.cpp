@@ -1,6 +1,7 @@
 #include "hwtest/gui/ChildFrame.h"
 
 #include <QCloseEvent>
+#include <QScrollArea>
 
 #include "hwtest/gui/CycleTestDocuments.h"
 #include "hwtest/gui/OlvaneView.h"
@@ -10,7 +11,12 @@ CChildFrame::CChildFrame(std::unique_ptr<COlvaneDoc> doc, CCycleTestDocuments& d
 {
     setObjectName(QStringLiteral("cycleTestWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWidget(m_view);
+    // The document area may be narrow beside the panes: the form scrolls rather than clips.
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(m_view);
+    setWidget(scroll);
     UpdateTitle();
 }
 
