@@ -50,6 +50,22 @@ struct ScriptedUser {
     QString Last() const { return asked.isEmpty() ? QString() : asked.last(); }
 };
 
+// The program with its own data folder and profile, the scripted user answering its questions.
+struct CycleTestProgram {
+    TestFolders folders;
+    CQelOlvaneApp app;
+    ScriptedUser user;
+
+    explicit CycleTestProgram(bool simulate) : app(folders.Options(simulate)) {}
+    bool Start()
+    {
+        if (!app.InitInstance())
+            return false;
+        user.Attach(*app.MainFrame());
+        return true;
+    }
+};
+
 QByteArray Int32s(std::initializer_list<int32_t> values)
 {
     QByteArray bytes;
@@ -123,9 +139,9 @@ private slots:
         QFETCH(CycleTestKind, kind);
         QFETCH(int, command);
         QFETCH(QString, title);
-        TestFolders folders;
-        CQelOlvaneApp app(folders.Options(false));
-        QVERIFY(app.InitInstance());
+        CycleTestProgram program(false);
+        QVERIFY(program.Start());
+        auto& [folders, app, user] = program;
         CMainFrame& frame = *app.MainFrame();
         CCycleTestDocuments& docs = *frame.Documents();
         QVERIFY(!Enabled(frame, ID_FILE_SAVE));
@@ -174,12 +190,10 @@ private slots:
     // is not an integer stops the save with the class library's text.
     void SaveWritesTheFileAndOpenShowsIt()
     {
-        TestFolders folders;
-        CQelOlvaneApp app(folders.Options(false));
-        QVERIFY(app.InitInstance());
+        CycleTestProgram program(false);
+        QVERIFY(program.Start());
+        auto& [folders, app, user] = program;
         CMainFrame& frame = *app.MainFrame();
-        ScriptedUser user;
-        user.Attach(frame);
         CCycleTestDocuments& docs = *frame.Documents();
         CChildFrame* window = docs.NewDocument(CycleTestKind::Relay);
         COlvaneRelayView& view = RelayView(*window);
@@ -239,12 +253,10 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        TestFolders folders;
-        CQelOlvaneApp app(folders.Options(false));
-        QVERIFY(app.InitInstance());
+        CycleTestProgram program(false);
+        QVERIFY(program.Start());
+        auto& [folders, app, user] = program;
         CMainFrame& frame = *app.MainFrame();
-        ScriptedUser user;
-        user.Attach(frame);
         const QString path = folders.dir.filePath(name);
         QVERIFY(WriteAll(path, bytes));
         user.open = path;
@@ -258,12 +270,10 @@ private slots:
     // main window's close asks for every changed document, and Cancel keeps the program.
     void ClosingAChangedDocumentAsks()
     {
-        TestFolders folders;
-        CQelOlvaneApp app(folders.Options(false));
-        QVERIFY(app.InitInstance());
+        CycleTestProgram program(false);
+        QVERIFY(program.Start());
+        auto& [folders, app, user] = program;
         CMainFrame& frame = *app.MainFrame();
-        ScriptedUser user;
-        user.Attach(frame);
         CCycleTestDocuments& docs = *frame.Documents();
 
         CChildFrame* window = docs.NewDocument(CycleTestKind::Main);
@@ -300,13 +310,11 @@ private slots:
     // course ends with the finished message; closing the program aborts a running one.
     void StartStopAndTheEndMessages()
     {
-        TestFolders folders;
-        CQelOlvaneApp app(folders.Options(true));
-        QVERIFY(app.InitInstance());
+        CycleTestProgram program(true);
+        QVERIFY(program.Start());
+        auto& [folders, app, user] = program;
         QVERIFY(SelectBoard(app, "Simulated main board", DEVICE_TYPE_MAIN));
         CMainFrame& frame = *app.MainFrame();
-        ScriptedUser user;
-        user.Attach(frame);
         CCycleTestDocuments& docs = *frame.Documents();
         CCycleTest& test = *app.CycleTest();
         QVERIFY(!Enabled(frame, ID_BUTTON_START_DUTY_CYCLE_TEST)); // no document yet
@@ -408,13 +416,11 @@ private slots:
     // its relays change all at once every second, and Stop takes it out of the mode again.
     void RelayTestDrivesTheSimulatedCard()
     {
-        TestFolders folders;
-        CQelOlvaneApp app(folders.Options(true));
-        QVERIFY(app.InitInstance());
+        CycleTestProgram program(true);
+        QVERIFY(program.Start());
+        auto& [folders, app, user] = program;
         QVERIFY(SelectBoard(app, "Simulated relay card", DEVICE_TYPE_RELAY));
         CMainFrame& frame = *app.MainFrame();
-        ScriptedUser user;
-        user.Attach(frame);
         CSimulatedBoard& card = *app.Simulator()->Board(BoardKind::Relay);
         CChildFrame* window = frame.Documents()->NewDocument(CycleTestKind::Relay);
         COlvaneRelayView& view = RelayView(*window);
@@ -444,12 +450,10 @@ private slots:
     // olvane-cli with the same values.
     void FilesTravelBetweenTheProgramAndTheCli()
     {
-        TestFolders folders;
-        CQelOlvaneApp app(folders.Options(false));
-        QVERIFY(app.InitInstance());
+        CycleTestProgram program(false);
+        QVERIFY(program.Start());
+        auto& [folders, app, user] = program;
         CMainFrame& frame = *app.MainFrame();
-        ScriptedUser user;
-        user.Attach(frame);
         const std::string dataDir = folders.dir.filePath("cli").toStdString();
 
         const QString fromCli = folders.dir.filePath("cli.QelRelayTest");
