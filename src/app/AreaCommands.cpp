@@ -9,6 +9,7 @@
 #include "config/gui/BoardConfigurationCommands.h"
 #include "config/gui/ChannelCommands.h"
 #include "firmware/gui/FirmwareCommands.h"
+#include "hwtest/gui/CycleTestCommands.h"
 #include "panes/gui/PanesCommands.h"
 
 void RegisterAreaCommands(CCommandTable& table)
@@ -22,5 +23,6 @@ void RegisterAreaCommands(CCommandTable& table)
     RegisterModbusViewCommands(table);
     RegisterFirmwareCommands(table);
     RegisterCalibrationCommands(table);
+    RegisterCycleTestCommands(table);
     RegisterPendingCommands(table);
 }

@@ -24,6 +24,8 @@
 #include "base/AppSettings.h"
 #include "base/ServiceLog.h"
 #include "firmware/gui/FirmwareCommands.h"
+#include "hwtest/CycleTest.h"
+#include "hwtest/gui/CycleTestDocuments.h"
 #include "links/HardwarePoller.h"
 #include "panes/gui/PaneDeviceStatusMain.h"
 #include "panes/gui/PaneDeviceStatusRelay.h"
@@ -95,6 +97,11 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
     m_firmware->SetPrompts({.openFile = {},
                             .showMessage = [this](const QString& text) { Ask(QMessageBox::Information, text, QMessageBox::Ok); },
                             .runSerialNumber = {}});
+    m_documents = new CCycleTestDocuments(m_mdi, m_context.cycleTest, m_commands, [this] { return uint32_t(m_layout); }, this);
+    m_documents->SetPrompts({.ask = [this](QMessageBox::Icon icon, const QString& text,
+                                           QMessageBox::StandardButtons buttons) { return Ask(icon, text, buttons); },
+                             .openFileName = {},
+                             .saveFileName = {}});
     m_commandContext = {.poller = m_context.poller,
                         .window = this,
                         .ask = [this](QMessageBox::Icon icon, const QString& text,
@@ -103,7 +110,8 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
                         .gasTables = m_context.gasTables,
                         .firmware = m_firmware,
                         .mainBoardBootLoaderStarted = m_context.mainBoardBootLoaderStarted,
-                        .calibrationChannels = &m_calibrationChannels};
+                        .calibrationChannels = &m_calibrationChannels,
+                        .documents = m_documents};
     connect(m_caption->DeviceCombo(), &CComboBoxDevice::PortChosen, this, [this](const std::string& name) {
         if (m_context.poller)
             m_context.poller->SelectPort(name);
@@ -168,11 +176,21 @@ void CMainFrame::CreatePanes()
         dock->hide();
         return dock;
     };
-    m_statusRelay = make(tr("Relay PCB Status"), "PaneRelayStatus", new CPaneDeviceStatusRelay, Qt::LeftDockWidgetArea);
+    // The main and relay status panes show the running cycle test's progress.
+    auto* statusRelay = new CPaneDeviceStatusRelay;
+    auto* statusMain = new CPaneDeviceStatusMain;
+    if (CCycleTest* test = m_context.cycleTest)
+        for (CPaneDeviceStatus* pane : {static_cast<CPaneDeviceStatus*>(statusRelay), static_cast<CPaneDeviceStatus*>(statusMain)})
+            pane->SetCycleTestSource([test]() -> std::optional<CycleTestTiming> {
+                if (const auto progress = test->Progress())
+                    return CycleTestTiming{progress->durationMs, progress->remainingSeconds};
+                return std::nullopt;
+            });
+    m_statusRelay = make(tr("Relay PCB Status"), "PaneRelayStatus", statusRelay, Qt::LeftDockWidgetArea);
     m_ioRelay = make(tr("Relay PCB Inputs and Outputs"), "PaneRelayInputsOutputs", new CPaneInputsOutputsRelay, Qt::RightDockWidgetArea);
     m_statusSensor = make(tr("Sensor PCB Status"), "PaneSensorStatus", new CPaneDeviceStatusSensor, Qt::LeftDockWidgetArea);
     m_ioSensor = make(tr("Sensor PCB Inputs and Outputs"), "PaneSensorInputsOutputs", new CPaneInputsOutputsSensor, Qt::RightDockWidgetArea);
-    m_statusMain = make(tr("Main PCB Status"), "PaneMainStatus", new CPaneDeviceStatusMain, Qt::LeftDockWidgetArea);
+    m_statusMain = make(tr("Main PCB Status"), "PaneMainStatus", statusMain, Qt::LeftDockWidgetArea);
     m_ioMain = make(tr("Main PCB Inputs and Outputs"), "PaneMainInputsOutputs", new CPaneInputsOutputsMain, Qt::RightDockWidgetArea);
     auto* sensors = new CPaneSensors;
     sensors->SetPageSource([this] { return m_sensorsChoice[m_layout >= 0 && m_layout < kLayoutCount ? m_layout : 0]; });
@@ -462,6 +480,8 @@ CommandState CMainFrame::CurrentCommandState() const
     s.logPaneVisible = m_log->isVisible();
     s.captionBarVisible = m_caption->isVisible();
     s.applicationLook = m_look;
+    s.documentActive = m_documents->Active() != nullptr;
+    s.cycleTestRunning = m_context.cycleTest && m_context.cycleTest->Running();
     return s;
 }
 
@@ -541,7 +561,7 @@ void CMainFrame::OnNotification(const Notification& n)
 {
     switch (n.message) {
     case WM_LOG_MESSAGE: m_log->List()->AddLine(QString::fromStdString(n.text)); break;
-    case WM_DEVICE_NOTIFY: OnDeviceNotify(n.wParam, n.lParam); break;
+    case WM_DEVICE_NOTIFY: OnDeviceNotify(n.wParam, n.lParam, n.text); break;
     case WM_FIRMWARE_NOTIFY:
         if (m_context.poller && !m_closing)
             m_firmware->OnNotify(n, m_context.poller->Mode());
@@ -550,7 +570,7 @@ void CMainFrame::OnNotification(const Notification& n)
     }
 }
 
-void CMainFrame::OnDeviceNotify(int64_t code, int64_t param)
+void CMainFrame::OnDeviceNotify(int64_t code, int64_t param, const std::string& text)
 {
     if (m_closing)
         return;
@@ -565,6 +585,7 @@ void CMainFrame::OnDeviceNotify(int64_t code, int64_t param)
     case DEVICE_NOTIFY_CONNECTION: OnConnection(param); break;
     case DEVICE_NOTIFY_IDENTITY: OnIdentity(); break;
     case DEVICE_NOTIFY_CLOCK_NOT_SET: OnClockNotSet(); break;
+    case DEVICE_NOTIFY_CYCLE_TEST_ENDED: OnCycleTestEnded(QString::fromStdString(text)); break;
     default: break;
     }
     UpdateCommands();
@@ -652,13 +673,42 @@ void CMainFrame::OnClockNotSet()
         m_context.poller->Device().SetClockNow();
 }
 
+void CMainFrame::OnCycleTestEnded(const QString& text)
+{
+    // "Test Stopped" is in the service log already: the test logs its own end. The panes drop
+    // its progress now rather than at the next status.
+    UpdateCommands();
+    m_lastPaneRefresh = {};
+    if (m_context.poller)
+        OnStatus();
+    Ask(QMessageBox::Information, text, QMessageBox::Ok);
+}
+
 // ---------------------------------------------------------------------------------------------
 // exit
+
+void CMainFrame::EndCycleTestForExit()
+{
+    CCycleTest* test = m_context.cycleTest;
+    if (!test)
+        return;
+    // The notification the test posts comes too late for a closing frame: the aborted message
+    // is shown here, while the poller still ticks a relay card out of its test mode.
+    if (const auto end = test->Stop(CYCLE_TEST_ABORTED))
+        Ask(QMessageBox::Information, QString::fromStdString(CycleTestEndText(*end)), QMessageBox::Ok);
+    if (!test->WaitUntilReleased(kCycleTestReleaseLimit))
+        OLVANE_LOG(LOG_ERROR, "The relay card did not leave the test mode of the cycle test in time");
+}
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (m_closing) {
         event->accept();
+        return;
+    }
+    // Changed documents are offered for saving first; a Cancel keeps the program running.
+    if (!m_documents->CloseAll()) {
+        event->ignore();
         return;
     }
     m_closing = true;
@@ -670,6 +720,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     SaveLayout(m_layout);
     m_profile->sync(); // on disk now, whoever holds the frame and however the process then ends
+    EndCycleTestForExit();
     if (m_context.stopPoller && !m_context.stopPoller())
         OLVANE_LOG(LOG_ERROR, "Hardware poller did not stop in time");
     event->accept();

@@ -15,6 +15,8 @@
 
 class CAppSettings;
 class CCaptionBar;
+class CCycleTest;
+class CCycleTestDocuments;
 class CDfuProcess;
 class CFirmwareCommands;
 class CGasTables;
@@ -52,6 +54,8 @@ struct MainFrameContext {
     // Called once the user has been told to restart the main board into its boot loader (the
     // simulated controller then offers its DFU boot loader).
     std::function<void()> mainBoardBootLoaderStarted;
+    // The one cycle test, timed by the poller's tick; its documents open in the document area.
+    CCycleTest* cycleTest = nullptr;
 };
 
 class CMainFrame final : public QMainWindow {
@@ -62,6 +66,8 @@ public:
 
     static constexpr std::chrono::milliseconds kPaneRefreshInterval{300};
     static constexpr int kLayoutCount = 5;
+    // How long closing waits for a relay card to leave the test mode of an aborted cycle test.
+    static constexpr std::chrono::milliseconds kCycleTestReleaseLimit{2500};
 
     CMainFrame(MainFrameContext context, int32_t startLayout);
     ~CMainFrame() override;
@@ -85,6 +91,11 @@ public:
     CommandState CurrentCommandState() const;
     CCommandTable* Commands() const { return m_commands; }
     CFirmwareCommands* Firmware() const { return m_firmware; }
+    CCycleTestDocuments* Documents() const { return m_documents; }
+    // Ends a running cycle test as aborted, shows the aborted message and waits (bounded) for a
+    // relay card to leave its test mode. Every way the program closes passes here: the close
+    // box, Exit, and a stop signal that closes the window.
+    void EndCycleTestForExit();
     CRibbonBar* Ribbon() const { return m_ribbon; }
     CCaptionBar* CaptionBar() const { return m_caption; }
     COutputWnd* LogPane() const { return m_log; }
@@ -118,7 +129,7 @@ private:
     void CreateRibbon();
     void CreatePanes();
     void OnNotification(const Notification& n);
-    void OnDeviceNotify(int64_t code, int64_t param);
+    void OnDeviceNotify(int64_t code, int64_t param, const std::string& text);
     void RefillDeviceCombo();
     void OnStatus();
     void OnConnection(int64_t state);
@@ -128,6 +139,7 @@ private:
     bool BoardIdentified() const;
     void OnIdentity();
     void OnClockNotSet();
+    void OnCycleTestEnded(const QString& text);
     void SwitchLayout(int32_t kind);
     void SaveLayout(int32_t kind);
     void BuildDefaultLayout(int32_t kind);
@@ -143,6 +155,7 @@ private:
     Prompt m_prompt;
     CCommandTable* m_commands;
     CFirmwareCommands* m_firmware = nullptr;
+    CCycleTestDocuments* m_documents = nullptr;
     CommandContext m_commandContext;
     CRibbonBar* m_ribbon = nullptr;
     CCaptionBar* m_caption = nullptr;

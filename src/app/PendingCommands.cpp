@@ -29,11 +29,6 @@ void RegisterPendingCommands(CCommandTable& table)
     // clang-format off
     const CommandInfo rows[] = {
         // cycle tests
-        {ID_FILE_NEW_MAIN_TEST, "New Main PCB Test", "Main PCB Test", "Start a cycle test document for a main board.", I::NewTest},
-        {ID_FILE_NEW_RELAY_TEST, "New Relay PCB Test", "Relay PCB Test", "Start a cycle test document for a relay card.", I::NewTest},
-        {ID_FILE_NEW_SENSOR_TEST, "New Sensor PCB Test", "Sensor PCB Test", "Start a cycle test document for a sensor card.", I::NewTest},
-        {ID_FILE_NEW, "&New", "New", "Start a cycle test document for the board kind last used.", I::NewTest},
-        {ID_FILE_OPEN, "&Open...", "Open...", "Open a saved cycle test document.", I::Open},
         {ID_WINDOW_MANAGER, "Windows...", "Windows...", "Arrange and close the test documents.", I::WindowManager},
         // setup
         // calibrate

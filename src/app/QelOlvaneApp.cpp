@@ -22,6 +22,7 @@
 #include "firmware/DfuProcess.h"
 #include "firmware/DfuTransportRouter.h"
 #include "firmware/SerialBootProcess.h"
+#include "hwtest/CycleTest.h"
 #include "links/HardwarePoller.h"
 #include "links/UdevDiscovery.h"
 #include "sim/dfu/SimDfuDevice.h"
@@ -47,10 +48,12 @@ CQelOlvaneApp::~CQelOlvaneApp()
     if (m_pollerStuck) {
         // Its threads may still run: leave it and what it uses alone.
         (void)m_poller.release();
+        (void)m_cycleTest.release();
         (void)m_simulator.release();
     }
     m_frame.reset();
     m_poller.reset();
+    m_cycleTest.reset();
     m_simulator.reset();
 }
 
@@ -118,6 +121,9 @@ bool CQelOlvaneApp::InitInstance()
     context.serialBoot = serialBoot.get();
     if (m_simulator)
         context.mainBoardBootLoaderStarted = [simulator = m_simulator.get()] { simulator->PlugDfuBootLoader(true); };
+    m_cycleTest = std::make_unique<CCycleTest>(m_poller->Device(), m_bridge.get(), ServiceLog());
+    m_poller->SetTickTask([test = m_cycleTest.get()] { test->Tick(); });
+    context.cycleTest = m_cycleTest.get();
     m_poller->SetDfuConnection(std::move(dfu));
     m_poller->SetBootLoaderConnection(std::move(serialBoot));
     context.poller = m_poller.get();

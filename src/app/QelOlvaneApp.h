@@ -12,6 +12,7 @@
 #include "base/VersionInfo.h"
 
 class CAppSettings;
+class CCycleTest;
 class CGasTables;
 class CHardwarePoller;
 class CMainFrame;
@@ -48,6 +49,7 @@ public:
 
     CMainFrame* MainFrame() const { return m_frame.get(); }
     CHardwarePoller* Poller() const { return m_poller.get(); }
+    CCycleTest* CycleTest() const { return m_cycleTest.get(); }
     CSimulatedController* Simulator() const { return m_simulator.get(); }
     const CAppFolders& Folders() const { return m_folders; }
     // The gas names, units and ranges every channel dialog shares.
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<CNotifyBridge> m_bridge;
     std::unique_ptr<CSimulatedController> m_simulator;
     std::unique_ptr<CHardwarePoller> m_poller;
+    std::unique_ptr<CCycleTest> m_cycleTest; // ticked by the poller
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CTerminationSignals> m_signals;
     bool m_pollerStuck = false;

@@ -36,7 +36,9 @@ constexpr const char* kSetup = "Setup";
 constexpr const char* kCalibrate = "Calibrate";
 
 const int kApplicationMenu[] = {ID_FILE_NEW_MAIN_TEST, ID_FILE_NEW_RELAY_TEST, ID_FILE_NEW_SENSOR_TEST, ID_FILE_OPEN,
-                                kSeparator, ID_BUTTON_MANUAL, ID_APP_ABOUT, kSeparator, ID_APP_EXIT};
+                                ID_FILE_SAVE, ID_FILE_SAVE_AS, kSeparator, ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 1,
+                                ID_FILE_MRU_FILE1 + 2, ID_FILE_MRU_FILE1 + 3, kSeparator, ID_BUTTON_MANUAL, ID_APP_ABOUT,
+                                kSeparator, ID_APP_EXIT};
 
 // clang-format off
 const std::vector<Tab>& Tabs()
@@ -46,7 +48,8 @@ const std::vector<Tab>& Tabs()
             {"Device", {{ID_BUTTON_DEVICE_INFO, L}, {ID_BUTTON_SET_DATE_TIME, L}}},
             {"Board", {{ID_BUTTON_REBOOT, L}, {ID_BUTTON_HANG_DEVICE, S}, {ID_BUTTON_POWER_DOWN, S}, {ID_BUTTON_SET_LOW_POWER, S}}},
             {"Alarms", {{ID_BUTTON_CLEAR_ERRORS, L}, {ID_BUTTON_RESET_ALARMS, L}}},
-            {"Cycle Tests", {{ID_FILE_NEW_MAIN_TEST, S}, {ID_FILE_NEW_RELAY_TEST, S}, {ID_FILE_NEW_SENSOR_TEST, S}, {ID_FILE_OPEN, L}}},
+            {"Cycle Tests", {{ID_FILE_NEW_MAIN_TEST, S}, {ID_FILE_NEW_RELAY_TEST, S}, {ID_FILE_NEW_SENSOR_TEST, S}, {ID_FILE_OPEN, S},
+                             {ID_BUTTON_START_DUTY_CYCLE_TEST, S}, {ID_BUTTON_STOP_DUTY_CYCLE_TEST, S}}},
             {"Help", {{ID_BUTTON_MANUAL, L}, {ID_APP_ABOUT, L}}},
         }},
         {kSetup, {

@@ -12,7 +12,8 @@ enum NotifyMessage : uint32_t {
 };
 
 // ---- WM_DEVICE_NOTIFY ----
-// The poller posts 1, 2 and 4; CDevice posts 3, 5 and 6 (lParam 0 unless said otherwise).
+// The poller posts 1, 2 and 4; CDevice posts 3, 5 and 6; the cycle test posts 10 (lParam 0 unless
+// said otherwise).
 enum DeviceNotifyCode : int64_t {
     DEVICE_NOTIFY_PORT_CHANGE = 1,   // a port change has begun: refill the device combo box
     DEVICE_NOTIFY_LIST_CHANGED = 2,  // the device list changed: refill the device combo box
@@ -20,6 +21,7 @@ enum DeviceNotifyCode : int64_t {
     DEVICE_NOTIFY_CONNECTION = 4,    // lParam: a ConnectionNotify value
     DEVICE_NOTIFY_IDENTITY = 5,      // the identity arrived: the frame lays out its panes
     DEVICE_NOTIFY_CLOCK_NOT_SET = 6, // a main board's clock is not set: the frame asks the user
+    DEVICE_NOTIFY_CYCLE_TEST_ENDED = 10, // lParam: a CycleTestEndCode; text: the end message
 };
 
 // lParam of DEVICE_NOTIFY_CONNECTION: the connection image of the caption bar.
@@ -30,6 +32,13 @@ enum ConnectionNotify : int64_t {
     CONNECTION_BOOTLOADER_CONNECTING = 6,
     CONNECTION_BOOTLOADER_COMMUNICATING = 7,
     CONNECTION_LOST = 8,
+};
+
+// lParam of DEVICE_NOTIFY_CYCLE_TEST_ENDED: how the test ended.
+enum CycleTestEndCode : int64_t {
+    CYCLE_TEST_ABORTED = 0,  // the program closed while it ran
+    CYCLE_TEST_CANCELED = 1, // the user stopped it
+    CYCLE_TEST_FINISHED = 2, // it ran its whole duration
 };
 
 // ---- WM_FIRMWARE_NOTIFY ----

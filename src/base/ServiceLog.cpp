@@ -39,6 +39,12 @@ void CServiceLog::SetWithSource(bool withSource)
     m_withSource = withSource;
 }
 
+void CServiceLog::SetMinorEnabled(bool enabled)
+{
+    std::lock_guard lock(m_mutex);
+    m_minorEnabled = enabled;
+}
+
 std::string CServiceLog::SourceTag(const char* sourcePath, int callSite)
 {
     std::string_view path(sourcePath);

@@ -28,6 +28,8 @@ public:
     // The display lines go here, posted as WM_LOG_MESSAGE after the log's lock is released.
     void SetDisplaySink(INotifySink* sink);
     void SetWithSource(bool withSource);
+    // Whether "Minor" entries (the detail level) are written too; they are not by default.
+    void SetMinorEnabled(bool enabled);
 
     // Writes one entry; `sourcePath` may be null (no source tag).
     void WriteEntry(int level, std::string_view message, std::string_view sourceTag);

@@ -1,5 +1,6 @@
 #include "cli/CliDevice.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <thread>
@@ -161,15 +162,23 @@ void CCliDevice::Push(CliEvent event)
 std::optional<CliEvent> CCliDevice::Next(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(m_mutex);
-    if (!m_arrived.wait_for(lock, timeout, [this] { return m_next < m_events.size(); }))
+    if (!m_arrived.wait_for(lock, timeout, [this] { return m_next < m_forgotten + m_events.size(); }))
         return std::nullopt;
-    return m_events[m_next++];
+    return m_events[m_next++ - m_forgotten];
+}
+
+void CCliDevice::ForgetTakenEvents()
+{
+    std::lock_guard lock(m_mutex);
+    const std::size_t taken = m_next - m_forgotten;
+    m_events.erase(m_events.begin(), m_events.begin() + static_cast<std::ptrdiff_t>(taken));
+    m_forgotten = m_next;
 }
 
 std::size_t CCliDevice::EventCount() const
 {
     std::lock_guard lock(m_mutex);
-    return m_events.size();
+    return m_forgotten + m_events.size();
 }
 
 bool CCliDevice::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
@@ -219,7 +228,7 @@ std::optional<std::string> CCliDevice::Refusal(std::size_t from, uint8_t command
 {
     const std::string prefix = "Device responded to command " + std::to_string(command) + " ";
     std::lock_guard lock(m_mutex);
-    for (std::size_t i = from; i < m_events.size(); ++i) {
+    for (std::size_t i = std::max(from, m_forgotten) - m_forgotten; i < m_events.size(); ++i) {
         const CliEvent& e = m_events[i];
         if (e.kind == CliEvent::Kind::Log && e.level == LOG_ERROR && e.text.rfind(prefix, 0) == 0)
             return e.text;

@@ -55,6 +55,8 @@ public:
 
     // The next event, in the order they happened; nullopt when none came within `timeout`.
     std::optional<CliEvent> Next(std::chrono::milliseconds timeout);
+    // Lets go of the events Next() has handed out, for a command that runs for days.
+    void ForgetTakenEvents();
     // Polls `done` until it holds; events go on being collected. False on time-out.
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     // Waits for the identity; on time-out the error says why (the connection's last failure).
@@ -84,8 +86,9 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_arrived;
-    std::deque<CliEvent> m_events; // every event so far
-    std::size_t m_next = 0;        // the next one Next() hands out
+    std::deque<CliEvent> m_events; // every event so far, from number m_forgotten on
+    std::size_t m_forgotten = 0;   // events let go by ForgetTakenEvents
+    std::size_t m_next = 0;        // the number of the next one Next() hands out
 };
 
 // "olvane-cli: -d DEV is required" and friends; shared by the board commands.

@@ -38,6 +38,12 @@ void CHardwarePoller::SetLinkStateObserver(std::function<void(int32_t)> observer
 void CHardwarePoller::SetBootLoaderConnection(std::unique_ptr<IConnection> c) { m_bootLoader = std::move(c); }
 void CHardwarePoller::SetDfuConnection(std::unique_ptr<IConnection> c) { m_dfu = std::move(c); }
 
+void CHardwarePoller::SetTickTask(std::function<void()> task)
+{
+    std::lock_guard lock(m_tickTaskMutex);
+    m_tickTask = std::move(task);
+}
+
 bool CHardwarePoller::Start() { return m_thread.Start([this] { Run(); }); }
 
 void CHardwarePoller::Stop() { m_thread.Stop(-1); }
@@ -83,8 +89,10 @@ void CHardwarePoller::Run()
             SelectRequestedPort();
         } else if (fds[2].revents & POLLIN) {
             m_timer.Clear();
-            if (m_ticking)
+            if (m_ticking) {
                 Tick();
+                RunTickTask();
+            }
         } else if (fds[3].revents & POLLIN) {
             if (m_discovery->TakeChanges())
                 RefreshDeviceLists();
@@ -224,6 +232,13 @@ void CHardwarePoller::Tick()
     }
     default: break;
     }
+}
+
+void CHardwarePoller::RunTickTask()
+{
+    std::lock_guard lock(m_tickTaskMutex);
+    if (m_tickTask)
+        m_tickTask();
 }
 
 void CHardwarePoller::Notify(int64_t code, int64_t param)

@@ -72,6 +72,10 @@ public:
     // entry connects nothing and says so.
     void SetBootLoaderConnection(std::unique_ptr<IConnection> connection);
     void SetDfuConnection(std::unique_ptr<IConnection> connection);
+    // Runs on the poller thread at every tick, after the connection's supervision, whatever the
+    // mode: the running cycle test's timing check. It must not block. May be set or cleared
+    // (empty) while the poller runs; once the call returns, an old task is not called again.
+    void SetTickTask(std::function<void()> task);
 
     // ---- life ----
     // Starts the poller thread: the device lists are refreshed at once (which selects the
@@ -123,6 +127,7 @@ private:
     void Notify(int64_t code, int64_t param);
     void LogFailure(const std::string& text);
     void ObserveState(int32_t state);
+    void RunTickTask();
 
     INotifySink* m_mainFrame;
     CServiceLog& m_log;
@@ -133,6 +138,8 @@ private:
     std::unique_ptr<IConnection> m_bootLoader;
     std::unique_ptr<IConnection> m_dfu;
     std::function<void(int32_t)> m_stateObserver;
+    std::mutex m_tickTaskMutex; // held while the task runs, so clearing it waits for a call in flight
+    std::function<void()> m_tickTask;
 
     CLinkThread m_thread;
     CEventFd m_select;

@@ -19,6 +19,8 @@ struct CommandState {
     bool logPaneVisible = false;
     bool captionBarVisible = false;
     int32_t applicationLook = 0;
+    bool documentActive = false;   // a cycle-test document's window is the active one
+    bool cycleTestRunning = false; // the cycle test runs
 };
 
 // A rule of a command row: whether the command may run, or whether it shows a check mark.

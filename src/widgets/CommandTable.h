@@ -15,6 +15,7 @@
 #include "widgets/IconFactory.h"
 
 class CCalibrationChannels;
+class CCycleTestDocuments;
 class CDevice;
 class CFirmwareCommands;
 class CGasTables;
@@ -43,6 +44,9 @@ struct CommandContext {
     std::function<void()> mainBoardBootLoaderStarted;
     // The window's calibration channel selection, which its Calibrate tab marks too.
     CCalibrationChannels* calibrationChannels = nullptr;
+    // The window's cycle-test documents and the running test; the frame owns them, as they live
+    // in its document area.
+    CCycleTestDocuments* documents = nullptr;
 
     CDevice& Device() const;
 };

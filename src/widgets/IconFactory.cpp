@@ -678,6 +678,9 @@ Art ArtFor(IconId id)
     switch (id) {
     case IconId::NewTest: return [](QPainter& p) { Document(p); DrawBadge(p, Badge::Plus, kGreen); };
     case IconId::Open: return [](QPainter& p) { Folder(p); };
+    case IconId::Save: return [](QPainter& p) { Document(p); DrawBadge(p, Badge::Check, kBlue); };
+    case IconId::StartCycleTest: return [](QPainter& p) { Hourglass(p); DrawBadge(p, Badge::Play, kGreen); };
+    case IconId::StopCycleTest: return [](QPainter& p) { Hourglass(p); DrawBadge(p, Badge::Cross, kRed); };
     case IconId::Manual: return [](QPainter& p) { Book(p); };
     case IconId::About: return [](QPainter& p) { InfoCircle(p, kTeal); };
     case IconId::Exit: return [](QPainter& p) { Power(p, kGrey); };

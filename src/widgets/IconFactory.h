@@ -4,7 +4,7 @@
 class QIcon;
 
 enum class IconId {
-    NewTest, Open, Manual, About, Exit,
+    NewTest, Open, Save, StartCycleTest, StopCycleTest, Manual, About, Exit,
     DeviceInfo, SetClock, Reboot, Hang, PowerDown, LowPower, ClearErrors, ResetAlarms,
     Configure, Hardware, ChannelSettings, Reinitialize, ResetPassword,
     Calibration, ChannelSelection, FreshAir, GasAdjust, Input420, Output420,

@@ -3,6 +3,7 @@
 // actions following it.
 #include <QAction>
 #include <QTest>
+#include <optional>
 #include <set>
 
 #include "app/AreaCommands.h"
@@ -25,6 +26,8 @@ struct Need {
     uint16_t mainStatusBit = 0;
     std::set<int> modes;
     bool bootLoaderInContact = false; // mode 4, or mode 2 with the boot loader communicating
+    bool documentActive = false;
+    std::optional<bool> cycleTestRunning;
 };
 
 const std::vector<Need>& Matrix()
@@ -57,6 +60,9 @@ const std::vector<Need>& Matrix()
         {.ids = {ID_BUTTON_DFU_DEVICE_MAP, ID_BUTTON_SET_SERIAL_NUMBER}, .modes = {4}},
         {.ids = {ID_BUTTON_BOOTLOADER_START}, .modes = {1, 3}},
         {.ids = {ID_BUTTON_FIRMWARE_START}, .modes = {2, 4}},
+        {.ids = {ID_FILE_SAVE, ID_FILE_SAVE_AS}, .documentActive = true},
+        {.ids = {ID_BUTTON_START_DUTY_CYCLE_TEST}, .service = true, .documentActive = true, .cycleTestRunning = false},
+        {.ids = {ID_BUTTON_STOP_DUTY_CYCLE_TEST}, .cycleTestRunning = true},
     };
     return rows;
 }
@@ -76,6 +82,10 @@ bool Expected(const Need& n, const CommandState& s)
         return false;
     if (n.bootLoaderInContact && !(s.mode == MODE_DFU || (s.mode == MODE_SERIAL_BOOTLOADER && s.serialBootState == LINK_COMMUNICATING)))
         return false;
+    if (n.documentActive && !s.documentActive)
+        return false;
+    if (n.cycleTestRunning && *n.cycleTestRunning != s.cycleTestRunning)
+        return false;
     return true;
 }
 
@@ -90,18 +100,21 @@ std::vector<CommandState> States()
                     for (int mode = 0; mode <= 4; ++mode)
                         for (int boot : {LINK_OPEN, LINK_COMMUNICATING})
                             for (uint16_t errors : {0, 0x20})
-                                for (uint16_t flags : {0, 1 << 8, 1 << 10}) {
-                                    CommandState s;
-                                    s.identified = identified;
-                                    s.serviceAccess = service;
-                                    s.layout = layout;
-                                    s.testState = test;
-                                    s.mode = mode;
-                                    s.serialBootState = boot;
-                                    s.errorFlags = errors;
-                                    s.mainStatusFlags = flags;
-                                    out.push_back(s);
-                                }
+                                for (uint16_t flags : {0, 1 << 8, 1 << 10})
+                                    for (int documents = 0; documents < 4; ++documents) {
+                                        CommandState s;
+                                        s.identified = identified;
+                                        s.serviceAccess = service;
+                                        s.layout = layout;
+                                        s.testState = test;
+                                        s.mode = mode;
+                                        s.serialBootState = boot;
+                                        s.errorFlags = errors;
+                                        s.mainStatusFlags = flags;
+                                        s.documentActive = documents & 1;
+                                        s.cycleTestRunning = documents & 2;
+                                        out.push_back(s);
+                                    }
     return out;
 }
 

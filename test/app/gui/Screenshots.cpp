@@ -4,6 +4,7 @@
 //   gui_screenshots OUTPUT_FOLDER [SUFFIX]
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QScreen>
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
 #include <cstdio>
@@ -52,6 +54,11 @@
 #include "firmware/gui/DlgDfuMapping.h"
 #include "firmware/gui/DlgSetSerialNumber.h"
 #include "firmware/gui/FirmwareCommands.h"
+#include "hwtest/CycleTest.h"
+#include "hwtest/CycleTestStart.h"
+#include "hwtest/gui/ChildFrame.h"
+#include "hwtest/gui/CycleTestDocuments.h"
+#include "hwtest/gui/OlvaneView.h"
 #include "links/HardwarePoller.h"
 #include "modbus/gui/DlgModbusSerialSetting.h"
 #include "modbus/gui/DlgModbusView.h"
@@ -281,6 +288,80 @@ int ChannelShots(CQelOlvaneApp& app, const QDir& out, const QString& suffix)
     return failures;
 }
 
+// The four cycle-test views, the main window with a relay card's test running (its progress in
+// the status pane), and the canceled message of Stop.
+int CycleTestShots(CQelOlvaneApp& app, const QDir& out, const QString& suffix)
+{
+    int failures = 0;
+    CMainFrame* frame = app.MainFrame();
+    CHardwarePoller* poller = app.Poller();
+    struct View {
+        CycleTestKind kind;
+        const char* name;
+        const char* days;
+        const char* hours;
+        const char* minutes;
+    };
+    const View views[] = {{CycleTestKind::Main, "main", "2", "0", "30"},
+                          {CycleTestKind::Sensor, "sensor", "1", "0", "0"},
+                          {CycleTestKind::Wireless, "wireless", "0", "8", "30"},
+                          {CycleTestKind::Relay, "relay", "0", "12", "0"}};
+    for (const View& v : views) {
+        CChildFrame* window = frame->Documents()->NewDocument(v.kind);
+        COlvaneView* view = window->View();
+        view->DaysEdit()->setText(v.days);
+        view->HoursEdit()->setText(v.hours);
+        view->MinutesEdit()->setText(v.minutes);
+        if (auto* relay = qobject_cast<COlvaneRelayView*>(view)) {
+            relay->ChangeRateCombo()->setCurrentIndex(3);
+            relay->RelayOrderCombo()->setCurrentIndex(2);
+        }
+        // The form on its own, at the size it asks for.
+        const std::unique_ptr<COlvaneDoc> copy = MakeOlvaneDoc(v.kind);
+        view->UpdateDocument([](const QString&) {});
+        copy->SetSettings(window->Document().Settings());
+        std::unique_ptr<COlvaneView> form(MakeOlvaneView(*copy));
+        form->setWindowTitle(window->windowTitle());
+        form->show();
+        if (!Grab(form.get(), out.filePath(QString("cycle-test-view-%1%2.png").arg(v.name, suffix))))
+            ++failures;
+    }
+    // The relay card's test of the active view, 40% of the way through 12 hours.
+    for (const std::string& entry : poller->DeviceList())
+        if (entry.rfind("Simulated relay card", 0) == 0 && poller->ActivePort() != entry)
+            poller->SelectPort(entry);
+    if (!WaitFor([&] { return frame->Layout() == DEVICE_TYPE_RELAY && poller->Device().Identified(); }, 15000)) {
+        std::fprintf(stderr, "the relay card did not come up\n");
+        return failures + 1;
+    }
+    frame->OnCommand(ID_BUTTON_WINDOW_RESET_LAYOUT);
+    frame->Ribbon()->SetCurrentTab(0);
+    CCycleTest* test = app.CycleTest();
+    if (test->Start({CycleTestKind::Relay, 43'200'000, 30'000, RELAY_ORDER_ALL_AT_ONCE},
+                    std::chrono::steady_clock::now() - std::chrono::milliseconds(17'280'000))) {
+        std::fprintf(stderr, "the cycle test did not start\n");
+        return failures + 1;
+    }
+    frame->UpdateCommands();
+    Settle(2500);
+    if (!Grab(frame, out.filePath(QString("main-window-cycle-test%1.png").arg(suffix))))
+        ++failures;
+    // Stop, and the message it ends with.
+    frame->SetPrompt([&](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
+        QMessageBox box(icon, frame->windowTitle(), text, buttons, frame);
+        box.show();
+        if (!Grab(&box, out.filePath(QString("cycle-test-end-message%1.png").arg(suffix))))
+            ++failures;
+        box.close();
+        return QMessageBox::Ok;
+    });
+    frame->OnCommand(ID_BUTTON_STOP_DUTY_CYCLE_TEST);
+    WaitFor([&] { return QFile::exists(out.filePath(QString("cycle-test-end-message%1.png").arg(suffix))); }, 5000);
+    // The documents are left unsaved when the program closes.
+    frame->SetPrompt([](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) { return QMessageBox::No; });
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -390,6 +471,7 @@ int main(int argc, char** argv)
     if (!Grab(about, QDir(out).filePath(QString("about-box%1.png").arg(suffix))))
         ++failures;
     about->close();
+    failures += CycleTestShots(app, QDir(out), suffix);
     failures += FirmwareShots(app, QDir(out), suffix);
     frame->close();
     return failures == 0 ? 0 : 1;
