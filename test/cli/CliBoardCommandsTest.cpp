@@ -12,6 +12,7 @@
 #include "cli/CliRecord.h"
 #include "test/support/SimProcess.h"
 #include "test/support/TestProcess.h"
+#include "test/support/TraceFile.h"
 
 namespace {
 
@@ -198,35 +199,6 @@ TEST(CliBoardCommands, WriteRefusesAFileOfAnotherKindAndReportsTheBoardsRefusal)
     r = Cli({"write", "sensor-configuration", "-d", sim.Device(), "-i", configFile});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "Device responded to command 28 with Invalid command data.\n");
-}
-
-// One frame or report of an olvane-sim trace ("<ms> <tx|rx> <hex bytes>"): the command or
-// response number and the payload. A card's frame is number, checksum, u16 length, payload; the
-// main board's report is report id, number, payload.
-struct TracedFrame {
-    bool tx = false;
-    int number = -1;
-    std::vector<uint8_t> payload;
-};
-
-std::vector<TracedFrame> TracedFrames(const std::string& path, bool hid)
-{
-    std::vector<TracedFrame> frames;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        long long ms = 0;
-        std::string direction;
-        fields >> ms >> direction;
-        std::vector<uint8_t> bytes;
-        for (std::string hex; fields >> hex;)
-            bytes.push_back(static_cast<uint8_t>(std::stoi(hex, nullptr, 16)));
-        const std::size_t payloadAt = hid ? 2 : 4;
-        if (bytes.size() < payloadAt)
-            continue;
-        frames.push_back({direction == "tx", bytes[hid ? 1 : 0], {bytes.begin() + payloadAt, bytes.end()}});
-    }
-    return frames;
 }
 
 TEST(CliBoardCommands, AChannelWriteEndsWithTheAlarmActionOnceTheBoardAcknowledgedIt)
