@@ -416,22 +416,38 @@ std::optional<CBoardModel::TimePoint> CBoardModel::Advance(TimePoint now)
     if (m_pendingTestState && now >= m_testStateDue) {
         const uint8_t mode = *m_pendingTestState;
         m_pendingTestState.reset();
-        if (m_testState == 0 && mode != 0)
-            m_runStateBeforeTest = m_runState;
-        if (mode != 0) {
-            m_runState = RUN_STATE_TESTING;
-        } else if (m_testState != 0) {
-            m_runState = m_runStateBeforeTest;
-            m_testOutputs.clear(); // the outputs return to what the firmware drives
-        }
-        m_testState = mode;
+        ApplyTestState(mode, now);
     }
+    if (m_testDropAt && now >= *m_testDropAt)
+        ApplyTestState(0, now);
     std::optional<TimePoint> next = m_restartAt;
     for (const std::optional<TimePoint>& due :
-         {m_initializedAt, m_pendingTestState ? std::optional(m_testStateDue) : std::nullopt})
+         {m_initializedAt, m_pendingTestState ? std::optional(m_testStateDue) : std::nullopt, m_testDropAt})
         if (due && (!next || *due < *next))
             next = due;
     return next;
+}
+
+void CBoardModel::ApplyTestState(uint8_t mode, TimePoint now)
+{
+    if (m_testState == 0 && mode != 0)
+        m_runStateBeforeTest = m_runState;
+    if (mode != 0) {
+        m_runState = RUN_STATE_TESTING;
+    } else if (m_testState != 0) {
+        m_runState = m_runStateBeforeTest;
+        m_testOutputs.clear(); // the outputs return to what the firmware drives
+    }
+    m_testState = mode;
+    m_testDropAt.reset();
+    if (mode != 0 && m_testDropAfter)
+        m_testDropAt = now + *m_testDropAfter;
+}
+
+void CBoardModel::DropTestMode(TimePoint now)
+{
+    m_pendingTestState.reset();
+    ApplyTestState(0, now);
 }
 
 void CBoardModel::Restart(TimePoint now, uint8_t resetCauses, uint8_t shutdownMode)
@@ -448,6 +464,7 @@ void CBoardModel::Restart(TimePoint now, uint8_t resetCauses, uint8_t shutdownMo
         m_initializedAt = now + kMainInitializeTime;
     m_testState = 0;
     m_pendingTestState.reset();
+    m_testDropAt.reset();
     m_operatingMode = RunningOperatingMode();
     m_changedFlags = m_settingsChanged = m_calibrationChanged = 0;
     m_testOutputs.clear();

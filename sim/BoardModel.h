@@ -87,6 +87,12 @@ public:
     // ---- scripting (tests, olvane-sim options) ----
     // Delay between CMD_SET_TEST_MODE and m_testState following it; nullopt: it never follows.
     void SetTestStateDelay(std::optional<std::chrono::milliseconds> delay) { m_testStateDelay = delay; }
+    // The board falls out of its test mode by itself (a firmware time-out, the board's own
+    // keys): test state 0 again and the outputs back to the firmware's. DropTestMode does it now;
+    // with SetTestModeDropAfter every test mode the board enters ends that long after (nullopt:
+    // never, the default).
+    void DropTestMode(TimePoint now);
+    void SetTestModeDropAfter(std::optional<std::chrono::milliseconds> after) { m_testDropAfter = after; }
     void SetServiceAccess(bool allowed) { m_serviceAccess = allowed; }
     // A clock that is not set stands at 2000-01-01 and says so in the identity (and a card's status).
     void SetClockSet(bool set, TimePoint now, int64_t wallClockMs);
@@ -174,6 +180,8 @@ private:
     BoardAnswer KeepTestOutputs(uint8_t command, std::span<const uint8_t> payload);
     BoardAnswer SetMcuPins(std::span<const uint8_t> payload);
     BoardAnswer MainTest(std::span<const uint8_t> payload);
+    // The board's test state becomes `mode` (from a request after its delay, or a drop).
+    void ApplyTestState(uint8_t mode, TimePoint now);
     // The status's output pins: the firmware's own levels, or those the MCU pin test set.
     uint32_t OutputPins(uint32_t normal) const;
     void RestoreDefaults(std::initializer_list<RecordGroup> groups);
@@ -218,6 +226,8 @@ private:
     std::optional<uint8_t> m_pendingTestState;
     TimePoint m_testStateDue{};
     std::optional<std::chrono::milliseconds> m_testStateDelay{std::chrono::milliseconds(0)};
+    std::optional<std::chrono::milliseconds> m_testDropAfter;
+    std::optional<TimePoint> m_testDropAt;
     OPERATING_MODE m_operatingMode{};
     bool m_serviceAccess = true;
     uint16_t m_errorFlags = 0;
