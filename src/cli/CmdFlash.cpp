@@ -3,20 +3,16 @@
 // prints the end message of an operation that succeeded on stdout, or why it failed on stderr.
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "cli/CliCommand.h"
+#include "cli/CliInterrupt.h"
 #include "cli/FlashBackend.h"
 
 namespace {
-
-volatile std::sig_atomic_t s_interrupted = 0;
-
-void OnInterrupt(int) { s_interrupted = 1; }
 
 std::vector<FlashBackend>& Backends()
 {
@@ -56,10 +52,7 @@ int RunFlash(CCliArgs& args, const CliGlobals&)
         return CliFail(CLI_USAGE, "no boot loader serves '" + request.device +
                                       "' (a card's serial port takes --bootloader, a DFU socket --dfu)");
 
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    CatchCliInterrupt();
 
     CFlashProgress progress;
     const FlashOutcome outcome = backend->run(request, progress);
@@ -75,8 +68,6 @@ int RunFlash(CCliArgs& args, const CliGlobals&)
 
 } // namespace
 
-bool FlashInterrupted() { return s_interrupted != 0; }
-
 void RegisterFlashBackend(FlashBackend backend) { Backends().push_back(std::move(backend)); }
 
 FlashOutcome FollowFirmwareOperation(CNotificationQueue& queue, CFlashProgress& progress,
@@ -84,7 +75,7 @@ FlashOutcome FollowFirmwareOperation(CNotificationQueue& queue, CFlashProgress& 
 {
     bool canceled = false;
     for (;;) {
-        if (FlashInterrupted() && !canceled) {
+        if (CliInterrupted() && !canceled) {
             cancel();
             canceled = true;
         }

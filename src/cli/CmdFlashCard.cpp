@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cli/CliCommand.h"
+#include "cli/CliInterrupt.h"
 #include "cli/FlashBackend.h"
 #include "firmware/SerialBootProcess.h"
 #include "protocol/Records.h"
@@ -42,7 +43,7 @@ FlashOutcome RunCardFlash(const FlashRequest& request, CFlashProgress& progress)
     while (!boot.Identified()) {
         if (Failed(boot.State()))
             return {CLI_FAILED, {}, boot.FailureText()};
-        if (FlashInterrupted())
+        if (CliInterrupted())
             return {CLI_FAILED, {}, "interrupted"};
         std::this_thread::sleep_for(kPollPeriod);
     }

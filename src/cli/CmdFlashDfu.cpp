@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cli/CliCommand.h"
+#include "cli/CliInterrupt.h"
 #include "cli/FlashBackend.h"
 #include "firmware/DfuProcess.h"
 #include "firmware/DfuTransportRouter.h"
@@ -50,7 +51,7 @@ FlashOutcome RunDfuFlash(const FlashRequest& request, CFlashProgress& progress)
     while (process.State() != LINK_COMMUNICATING) {
         if (process.State() != LINK_CLOSED)
             return {CLI_FAILED, {}, CError(process.FailureText(), transport.LastError()).Message()};
-        if (FlashInterrupted())
+        if (CliInterrupted())
             return {CLI_FAILED, {}, "interrupted"};
         std::this_thread::sleep_for(kPollPeriod);
     }

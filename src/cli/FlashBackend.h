@@ -54,9 +54,6 @@ struct FlashOutcome {
     std::string error;
 };
 
-// True once the user has asked to stop (Ctrl-C): a backend cancels its operation.
-bool FlashInterrupted();
-
 // Reads one firmware process's notifications: ReadDfuNotify or ReadSerialBootNotify.
 using FirmwareNotifyReader = FirmwareNotice (*)(const Notification&);
 

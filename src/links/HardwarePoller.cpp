@@ -193,8 +193,10 @@ void CHardwarePoller::Tick()
         m_lostReported = true;
         m_device.Reset();
         c->Restart();
-        Notify(DEVICE_NOTIFY_CONNECTION, CONNECTION_LOST);
+        // The reason goes to the log before anyone hears of the loss, so whoever reacts to
+        // the notification finds it there.
         LogFailure(text);
+        Notify(DEVICE_NOTIFY_CONNECTION, CONNECTION_LOST);
         break;
     }
     case LINK_ERROR_BEFORE_CONTACT: {
@@ -202,8 +204,8 @@ void CHardwarePoller::Tick()
         c->Reset();
         if (!m_lostReported && !m_connectingReported) {
             m_connectingReported = true;
-            Notify(DEVICE_NOTIFY_CONNECTION, bootLoader ? CONNECTION_BOOTLOADER_CONNECTING : CONNECTION_CONNECTING);
             LogFailure(text);
+            Notify(DEVICE_NOTIFY_CONNECTION, bootLoader ? CONNECTION_BOOTLOADER_CONNECTING : CONNECTION_CONNECTING);
         }
         break;
     }
@@ -212,8 +214,8 @@ void CHardwarePoller::Tick()
         m_lostReported = true;
         m_device.Reset();
         c->Reset();
-        Notify(DEVICE_NOTIFY_CONNECTION, CONNECTION_LOST);
         LogFailure(text);
+        Notify(DEVICE_NOTIFY_CONNECTION, CONNECTION_LOST);
         break;
     }
     default: break;
