@@ -1,7 +1,6 @@
 #include "cli/CliCommand.h"
 
 #include <charconv>
-#include <csignal>
 #include <cstdio>
 
 bool CCliArgs::Flag(std::string_view name)
@@ -75,21 +74,7 @@ std::vector<CliCommandInfo>& Registry()
     static std::vector<CliCommandInfo> commands;
     return commands;
 }
-
-volatile std::sig_atomic_t s_stopRequested = 0;
-
-void OnStopSignal(int) { s_stopRequested = 1; }
 } // namespace
-
-void CliCatchStopSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-bool CliStopRequested() { return s_stopRequested != 0; }
 
 void RegisterCliCommand(CliCommandInfo info) { Registry().push_back(std::move(info)); }
 const std::vector<CliCommandInfo>& CliCommands() { return Registry(); }

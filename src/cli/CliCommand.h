@@ -53,12 +53,6 @@ int CliFail(int code, std::string_view text);
 // "olvane-cli: <message>": the error's text with the system's reason.
 int CliFail(int code, const CError& error);
 
-// Ctrl-C and SIGTERM: from CliCatchStopSignals() on they no longer end the program but are
-// noted, so a command can end its job cleanly (cancel an upgrade, take a board out of a test
-// mode) and then fail.
-void CliCatchStopSignals();
-bool CliStopRequested();
-
 // Parses a whole decimal or 0x-hex integer; nullopt on any junk.
 std::optional<long long> CliParseInt(std::string_view text);
 

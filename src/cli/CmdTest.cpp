@@ -9,6 +9,7 @@
 
 #include "base/JsonString.h"
 #include "cli/CliDevice.h"
+#include "cli/CliInterrupt.h"
 #include "cli/TestBackend.h"
 #include "hwtest/TestModeSession.h"
 #include "protocol/Device.h"
@@ -75,7 +76,7 @@ int RunTest(CCliArgs& args, const CliGlobals& globals)
         return CliFail(CLI_USAGE, "--hold takes a number of seconds, not '" + *holdText + "'");
 
     // From here on Ctrl-C and SIGTERM end the test the orderly way: out of the mode first.
-    CliCatchStopSignals();
+    CatchCliInterrupt();
     std::unique_ptr<CCliDevice> board;
     if (int code = CCliDevice::Open(device, globals, kCliAnswerWait, board); code != CLI_OK)
         return code;
@@ -165,7 +166,7 @@ bool CTestRun::Going()
 {
     if (m_failed)
         return false;
-    if (CliStopRequested()) {
+    if (CliInterrupted()) {
         Fail("interrupted");
         return false;
     }
