@@ -39,9 +39,8 @@ CBoardModel::CBoardModel(BoardKind kind, TimePoint now, bool clockSet, int64_t w
     m_operatingMode = RunningOperatingMode();
     if (kind == BoardKind::Main)
         m_initializedAt = now + kMainInitializeTime;
-    // The memory test dialog learns the board's test memory from the first result it reads.
-    const uint32_t memory[3] = {0, MemoryStart(), MemorySize()};
-    std::memcpy(m_memoryTestResult.data(), memory, sizeof memory);
+    if (kind == BoardKind::Main)
+        m_selfTests.SetCardSlotTypes(MainCardSlots());
     RegisterCommands();
 }
 
@@ -82,9 +81,9 @@ void CBoardModel::RegisterCommands()
     On(CMD_SET_MCU_PINS, [this](auto p, auto) { return SetMcuPins(p); });
     On(CMD_SET_LEDS, [this](auto p, auto) { return KeepTestOutputs(CMD_SET_LEDS, p); });
     On(CMD_SET_OPERATING_MODE, [this](auto p, auto) { return SetOperatingMode(p); });
-    On(CMD_MEMORY_TEST, [this](auto p, auto) { return MemoryTest(p); });
-    On(CMD_READ_MEMORY_TEST_RESULT, [this](auto, auto) {
-        return BoardAnswer{RSP_MEMORY_TEST_RESULT, {m_memoryTestResult.begin(), m_memoryTestResult.end()}};
+    On(CMD_MEMORY_TEST, [this](auto p, TimePoint now) { return MemoryTest(p, now); });
+    On(CMD_READ_MEMORY_TEST_RESULT, [this](auto, TimePoint now) {
+        return BoardAnswer{RSP_MEMORY_TEST_RESULT, m_selfTests.MemoryTestResult(now)};
     });
     On(CMD_ALARM_ACTION, [this](auto p, auto) { return AlarmAction(U32(p)); });
     switch (m_kind) {
@@ -107,9 +106,9 @@ void CBoardModel::RegisterMainCommands()
          Factory420Calibration(kMaxChannels, true), RecordGroup::Calibration420, MAIN_CHANGED_OUTPUT_420);
     On(CMD_SET_RELAYS, [this](auto p, auto) { return KeepTestOutputs(CMD_SET_RELAYS, p); });
     On(CMD_READ_MAIN_DIAGNOSTICS, [this](auto, TimePoint now) { return MainDiagnostics(now); });
-    On(CMD_MAIN_TEST, [this](auto p, auto) { return MainTest(p); });
-    On(CMD_READ_USB_DRIVE_STATUS, [](auto, auto) { return BoardAnswer{RSP_USB_DRIVE_STATUS, RecordBytes(USB_DRIVE_STATUS{})}; });
-    On(CMD_READ_SDCARD_STATUS, [](auto, auto) { return BoardAnswer{RSP_SDCARD_STATUS, RecordBytes(SDCARD_STATUS{})}; });
+    On(CMD_MAIN_TEST, [this](auto p, TimePoint now) { return MainTest(p, now); });
+    On(CMD_READ_USB_DRIVE_STATUS, [this](auto, TimePoint now) { return BoardAnswer{RSP_USB_DRIVE_STATUS, m_selfTests.UsbDriveStatus(now)}; });
+    On(CMD_READ_SDCARD_STATUS, [this](auto, TimePoint now) { return BoardAnswer{RSP_SDCARD_STATUS, m_selfTests.SdcardStatus(now)}; });
     On(CMD_CALIBRATE, [this](auto p, auto) { return KeepTestOutputs(CMD_CALIBRATE, p); });
     RegisterChannelCommands();
 }
@@ -312,22 +311,10 @@ BoardAnswer CBoardModel::AlarmAction(uint32_t code)
     return AckAnswer(CMD_ALARM_ACTION);
 }
 
-BoardAnswer CBoardModel::MemoryTest(std::span<const uint8_t> payload)
+BoardAnswer CBoardModel::MemoryTest(std::span<const uint8_t> payload, TimePoint now)
 {
-    // start, end, data, iterations (u32 each), then test type, access type, access size
-    const uint32_t start = RecordFrom<uint32_t>(payload.subspan(0, 4));
-    const uint32_t end = RecordFrom<uint32_t>(payload.subspan(4, 4));
-    const uint32_t iterations = RecordFrom<uint32_t>(payload.subspan(12, 4));
-    const uint8_t type = payload[16];
-    const uint32_t memoryStart = MemoryStart();
-    const uint32_t memorySize = MemorySize();
-    if (type > 3 || payload[17] > 1 || payload[18] > 2 || end < start || start < memoryStart ||
-        end - memoryStart >= memorySize)
+    if (!m_selfTests.StartMemoryTest(payload, now))
         return ErrorAnswer(CMD_MEMORY_TEST, BOARD_ERROR_INVALID_DATA);
-    // The simulated memory never fails and a pass takes no time: the test is done at once.
-    uint32_t result[11] = {0, memoryStart, memorySize, 0, 0, 0, 0, 0, 0, type == 3 ? 0 : iterations,
-                           type == 3 ? 0 : iterations};
-    std::memcpy(m_memoryTestResult.data(), result, sizeof result);
     return AckAnswer(CMD_MEMORY_TEST);
 }
 
@@ -369,7 +356,7 @@ BoardAnswer CBoardModel::SetMcuPins(std::span<const uint8_t> payload)
     return AckAnswer(CMD_SET_MCU_PINS);
 }
 
-BoardAnswer CBoardModel::MainTest(std::span<const uint8_t> payload)
+BoardAnswer CBoardModel::MainTest(std::span<const uint8_t> payload, TimePoint now)
 {
     constexpr uint8_t kLcdScreen = 17;
     if (payload[0] == 0 || payload[0] > 33)
@@ -381,6 +368,7 @@ BoardAnswer CBoardModel::MainTest(std::span<const uint8_t> payload)
         else if (screen == 1)
             m_extraStatusFlags &= static_cast<uint16_t>(~STATUS_FLAG_TEST_SCREEN);
     }
+    m_selfTests.MainTest(payload, now);
     return KeepTestOutputs(CMD_MAIN_TEST, payload);
 }
 
@@ -437,6 +425,7 @@ void CBoardModel::ApplyTestState(uint8_t mode, TimePoint now)
     } else if (m_testState != 0) {
         m_runState = m_runStateBeforeTest;
         m_testOutputs.clear(); // the outputs return to what the firmware drives
+        m_selfTests.EndTests(now);
     }
     m_testState = mode;
     m_testDropAt.reset();
@@ -657,7 +646,7 @@ std::vector<uint8_t> CBoardModel::MainStatus(TimePoint now) const
         s.m_mainRelayStates = static_cast<uint8_t>(relays[8] & 0x0F);
     }
     // card slot 0 selected and out of reset; the LED pins follow the LEDs
-    s.m_outputPins = OutputPins(1u << 10 | 1u << 18 | (m_errorFlags ? 1u << 19 : 0) | 1u << 20 |
+    s.m_outputPins = OutputPins(m_selfTests.CardSlotOutputPins() | 1u << 18 | (m_errorFlags ? 1u << 19 : 0) | 1u << 20 |
                                 static_cast<uint32_t>(s.m_mainRelayStates) << 3);
     s.m_statusFlags = StatusFlags();
     s.m_errorFlags = m_errorFlags;
@@ -666,7 +655,7 @@ std::vector<uint8_t> CBoardModel::MainStatus(TimePoint now) const
     s.m_adcInternalReference = 1489;
     s.m_adcTemperature = 942;
     s.m_leds = Leds();
-    s.m_inputPins = 1u << 0 | 1u << 1 | 1u << 6; // sensor card in slot 1, SD card, AC supply
+    s.m_inputPins = static_cast<uint8_t>(m_selfTests.CardPresentInputPins() | 1u << 1 | 1u << 6); // SD card, AC supply
     s.m_temperature = static_cast<int16_t>(312 + Scramble(101, step) % 5);
     s.m_vddMillivolts = static_cast<int16_t>(3298 + Scramble(102, step) % 7);
     s.m_v24Millivolts = static_cast<int16_t>(24120 + Scramble(103, step) % 60);
@@ -728,9 +717,8 @@ std::vector<uint8_t> CBoardModel::SensorStatus(TimePoint now) const
 BoardAnswer CBoardModel::MainDiagnostics(TimePoint now) const
 {
     MAIN_DIAGNOSTICS d{};
-    const auto slots = MainCardSlots();
+    const auto& slots = m_selfTests.CardSlotTypes();
     for (int slot = 0; slot < kCardSlots; ++slot) {
-        d.m_cardSlotTypes[slot] = slots[slot];
         if (slots[slot] == CARD_SLOT_RELAY)
             d.m_systemRelaysPresent |= uint64_t{0xFF} << (slot * 8);
     }
@@ -740,13 +728,8 @@ BoardAnswer CBoardModel::MainDiagnostics(TimePoint now) const
     d.m_speakerVolume = 50;
     d.m_speakerFrequency = 2000;
     d.m_chargerFrequency = 0;
-    d.m_modbusMaxMessageSize = 256;
-    const uint8_t mac[6] = {0x02, 0x4F, 0x4C, 0x00, 0x01, 0x17};
-    std::memcpy(d.m_macAddress, mac, sizeof mac);
     d.m_hardwareTestFlags = 0x0002; // backlight on
-    std::memcpy(d.m_ipAddress, config.m_ipStaticAddress, 4);
-    std::memcpy(d.m_subnetMask, config.m_ipSubnetMask, 4);
-    std::memcpy(d.m_gatewayAddress, config.m_ipGatewayAddress, 4);
+    m_selfTests.FillDiagnostics(d, now);
     for (int i = 0; i < kMaxChannels; ++i)
         d.m_channels[i] = ChannelStatus(i, now);
     return {RSP_MAIN_DIAGNOSTICS, RecordBytes(d)};

@@ -17,6 +17,7 @@
 
 #include "protocol/CommandSet.h"
 #include "protocol/Records.h"
+#include "sim/BoardSelfTests.h"
 #include "sim/BoardContent.h"
 #include "sim/BoardKind.h"
 
@@ -129,6 +130,9 @@ public:
     void SetStatusScript(StatusScript script) { m_statusScript = std::move(script); }
     // The identity the board reports from its next CMD_READ_IDENTITY on.
     DEVICE_IDENTITY& Identity() { return m_identity; }
+    // The main board's self-tests (memory, storage, Modbus loop-back, card slots): scripted
+    // failures and card slot types.
+    CBoardSelfTests& SelfTests() { return m_selfTests; }
 
 private:
     using Handler = std::function<BoardAnswer(std::span<const uint8_t> payload, TimePoint now)>;
@@ -175,11 +179,11 @@ private:
     BoardAnswer SetClock(std::span<const uint8_t> payload, TimePoint now);
     BoardAnswer SetOperatingMode(std::span<const uint8_t> payload);
     BoardAnswer AlarmAction(uint32_t code);
-    BoardAnswer MemoryTest(std::span<const uint8_t> payload);
+    BoardAnswer MemoryTest(std::span<const uint8_t> payload, TimePoint now);
     BoardAnswer RequestCalibrationDefaults(std::span<const uint8_t> payload);
     BoardAnswer KeepTestOutputs(uint8_t command, std::span<const uint8_t> payload);
     BoardAnswer SetMcuPins(std::span<const uint8_t> payload);
-    BoardAnswer MainTest(std::span<const uint8_t> payload);
+    BoardAnswer MainTest(std::span<const uint8_t> payload, TimePoint now);
     // The board's test state becomes `mode` (from a request after its delay, or a drop).
     void ApplyTestState(uint8_t mode, TimePoint now);
     // The status's output pins: the firmware's own levels, or those the MCU pin test set.
@@ -201,7 +205,7 @@ private:
     CHANNEL_SETTINGS ChannelSettings(int channel) const;
     // Where the memory test runs: the main board's SDRAM, a card's internal RAM.
     uint32_t MemoryStart() const { return m_kind == BoardKind::Main ? 0xC0000000u : 0x20000000u; }
-    uint32_t MemorySize() const { return m_kind == BoardKind::Main ? 0x02000000u : 0x00010000u; }
+    uint32_t MemorySize() const { return m_kind == BoardKind::Main ? 0x00200000u : 0x00010000u; }
 
     BoardKind m_kind;
     TimePoint m_start;
@@ -245,6 +249,6 @@ private:
     TIMEZONE_INFO m_timeZone{};
 
     StatusScript m_statusScript;
-    std::array<uint8_t, 44> m_memoryTestResult{};
+    CBoardSelfTests m_selfTests{MemoryStart(), MemorySize()};
     CHANNEL_CALIBRATION m_calibrationDefaults{};
 };

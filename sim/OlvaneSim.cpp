@@ -36,6 +36,8 @@ constexpr const char* kUsage =
     "  --status-period MS               main board: push MAIN_STATUS every MS ms (default 100)\n"
     "  --test-state-delay MS|never      the test state follows CMD_SET_TEST_MODE after MS ms,\n"
     "                                   or never (default 0)\n"
+    "  --self-test-failure TEST         main board: the self-test TEST fails (memory, sdcard,\n"
+    "                                   usb-drive, save-logs, modbus); may be repeated\n"
     "  --help                           this text\n";
 
 int Usage(const std::string& problem)
@@ -117,6 +119,7 @@ int main(int argc, char** argv)
     SimulatedBoardOptions options;
     std::vector<std::string_view> faultTexts;
     std::optional<std::optional<int>> testStateDelay;
+    std::vector<SelfTestFailure> failures;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
         auto value = [&]() -> std::optional<std::string_view> {
@@ -151,6 +154,11 @@ int main(int argc, char** argv)
             if (!ms || *ms == 0)
                 return Usage("bad status period '" + std::string(*v) + "'");
             options.statusPeriod = std::chrono::milliseconds(*ms);
+        } else if (a == "--self-test-failure") {
+            const auto failure = ParseSelfTestFailure(*v);
+            if (!failure)
+                return Usage("unknown self-test '" + std::string(*v) + "'");
+            failures.push_back(*failure);
         } else if (a == "--test-state-delay") {
             const auto ms = ParseNonNegative(*v);
             if (!ms && *v != "never")
@@ -188,6 +196,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "olvane-sim: %s\n", error.c_str());
         return 1;
     }
+    board->Edit([&](CBoardModel& m) {
+        for (SelfTestFailure failure : failures)
+            m.SelfTests().SetFailure(failure, true);
+    });
     if (testStateDelay)
         board->Edit([&](CBoardModel& m) {
             m.SetTestStateDelay(*testStateDelay ? std::optional(std::chrono::milliseconds(**testStateDelay))
