@@ -17,23 +17,12 @@
 #include <unistd.h>
 
 #include "hwtest/IcmpEcho.h"
+#include "test/support/EchoSocket.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// An echo socket of either kind can be had here.
-bool EchoSocketAllowed()
-{
-    for (int type : {SOCK_DGRAM, SOCK_RAW}) {
-        const int fd = ::socket(AF_INET, type, IPPROTO_ICMP);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-    }
-    return false;
-}
 
 TEST(IcmpEcho, ResultTexts)
 {
