@@ -147,14 +147,17 @@ TEST(MemoryTest, WaitsForTheBoardsAnswerBeforeAnythingMayStart)
         EXPECT_TRUE(device.IsPending(CMD_READ_MEMORY_TEST_RESULT));
         EXPECT_FALSE(test.Tick(t0 + 100ms));
         EXPECT_EQ(test.State(), MemoryTestState::Opening);
-        const auto early = test.Start(MemoryTestSettings{});
+        // Not even a range that fits any memory (0..0) may start before the answer.
+        MemoryTestSettings zero;
+        zero.start = zero.end = "00000000";
+        const auto early = test.Start(zero);
         ASSERT_TRUE(early);
         EXPECT_FALSE(device.IsPending(CMD_MEMORY_TEST));
         const auto error = test.Tick(t0 + CMemoryTest::kResultWait);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->Message(), kMemoryNoAnswerText);
         EXPECT_EQ(test.State(), MemoryTestState::Failed);
-        EXPECT_TRUE(test.Start(MemoryTestSettings{}));
+        EXPECT_TRUE(test.Start(zero));
         EXPECT_FALSE(device.IsPending(CMD_MEMORY_TEST));
     }
     // A record with no memory in it (all zeros) is no answer either: with it the range would be
