@@ -6,6 +6,7 @@
 #include "app/PendingCommands.h"
 #include "clock/gui/ClockCommands.h"
 #include "firmware/gui/FirmwareCommands.h"
+#include "hwtest/gui/HwTestCommands.h"
 #include "panes/gui/PanesCommands.h"
 
 void RegisterAreaCommands(CCommandTable& table)
@@ -16,5 +17,6 @@ void RegisterAreaCommands(CCommandTable& table)
     RegisterClockCommands(table);
     RegisterModbusViewCommands(table);
     RegisterFirmwareCommands(table);
+    RegisterHwTestCommands(table);
     RegisterPendingCommands(table);
 }

@@ -47,7 +47,6 @@ void RegisterPendingCommands(CCommandTable& table)
         {ID_BUTTON_CALIBRATE_420_INPUT, "4-20 Input...", "4-20\nInput...", "Adjust the 4-20 mA inputs.", I::Input420, WhenServiceOnMainOrSensor},
         {ID_BUTTON_CALIBRATE_420_OUTPUT, "4-20 Output...", "4-20\nOutput...", "Adjust the 4-20 mA outputs.", I::Output420, WhenServiceOnMainOrSensor},
         // tests
-        {ID_SET_LEDS, "LEDs...", "LEDs...", "Switch the board's LEDs by hand.", I::Leds, WhenIdentified},
         {ID_BUTTON_TEST_MCU_PINS, "MCU Pins...", "MCU Pins...", "Drive and read the microcontroller's pins.", I::McuPins, WhenIdentified},
         {ID_SET_RELAYS, "Relays...", "Relays...", "Switch the relays by hand.", I::Relays, WhenRelaysSwitchable},
         {ID_BUTTON_TEST_PERIPHERALS, "Hardware Test...", "Hardware\nTest...", "Exercise the board's peripherals.", I::Peripherals, WhenServiceOnMainOrSensor},
