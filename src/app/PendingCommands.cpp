@@ -20,8 +20,6 @@ bool WhenLogsSavable(const CommandState& s)
     return WhenServiceOnMain(s) && (s.mainStatusFlags & STATUS_FLAG_SAVE_LOGS) != 0;
 }
 
-bool TestScreenShown(const CommandState& s) { return (s.mainStatusFlags & STATUS_FLAG_TEST_SCREEN) != 0; }
-
 } // namespace
 
 void RegisterPendingCommands(CCommandTable& table)
@@ -58,7 +56,6 @@ void RegisterPendingCommands(CCommandTable& table)
         {ID_BUTTON_TEST_USB_FLASH_DRIVE, "USB Drive...", "USB Drive...", "Test the main board's USB flash drive port.", I::UsbDrive, WhenServiceOnMainInTest<10>},
         {ID_ETHERNET_TEST, "Ethernet...", "Ethernet...", "Test the main board's Ethernet port.", I::Ethernet, WhenServiceOnMain},
         {ID_BUTTON_LEL_CURRENT, "LEL Current...", "LEL Current...", "Control the LEL sensor current of a sensor card.", I::LelCurrent, WhenServiceOnSensor},
-        {ID_BUTTON_LCD_TEST_SCREEN, "Test Screen", "Test Screen", "Show or hide the LCD test screen of the main board.", I::TestScreen, WhenServiceOnMainWithoutTest, TestScreenShown},
         {ID_BUTTON_SAVE_LOGS_TO_FLASH_DRIVE, "Save Logs...", "Save Logs...", "Save the board's logs to a USB flash drive.", I::SaveLogs, WhenLogsSavable},
     };
     // clang-format on

@@ -1,6 +1,7 @@
-// "Set LEDs" through the ribbon's command on the simulated main board: the boxes start from the
-// board's LEDs, a click sends the boxes' bits, "All On" / "All Off" send every bit or none and
-// read the boxes back from the board, and closing leaves test mode 2.
+// The hardware test area's ribbon commands on the simulated main board. "Set LEDs": the boxes
+// start from the board's LEDs, a click sends the boxes' bits, "All On" / "All Off" send every bit
+// or none and read the boxes back from the board, and closing leaves test mode 2. "Test Screen":
+// code 17 with screen 2 or 1 by the board's status bit 8.
 #include <QAction>
 #include <QCheckBox>
 #include <QPushButton>
@@ -12,7 +13,7 @@
 #include "widgets/CommandId.h"
 #include "test/support/GuiTestSupport.h"
 
-class DlgSetLedsTest : public QObject {
+class HwTestCommandsTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestFolders> m_folders;
@@ -95,8 +96,36 @@ private slots:
         QCOMPARE(Received(CMD_SET_TEST_MODE), (std::vector<uint32_t>{TEST_MODE_LEDS, 0}));
     }
 
+    void TestScreenSwitchesTheLcdByTheBoardsBit()
+    {
+        // Shown when hidden (screen 2), hidden when shown (screen 1), box 10, 10, 20, 20 both times;
+        // the check mark follows the board's status bit 8.
+        Board().ClearTrace();
+        QAction* action = m_app->MainFrame()->Commands()->Action(ID_BUTTON_LCD_TEST_SCREEN);
+        QVERIFY(action);
+        for (uint8_t screen : {2, 1}) {
+            m_app->MainFrame()->UpdateCommands();
+            QVERIFY(WaitFor([&] { return action->isEnabled(); }));
+            QCOMPARE(action->isChecked(), screen == 1);
+            action->trigger();
+            QVERIFY(WaitFor([&] {
+                m_app->MainFrame()->UpdateCommands();
+                return action->isChecked() == (screen == 2);
+            }));
+            const auto sent = ReceivedPayloads(Board(), CMD_MAIN_TEST);
+            QVERIFY(!sent.empty());
+            const std::vector<uint8_t> head(sent.back().begin(), sent.back().begin() + 28);
+            std::vector<uint8_t> expected(28, 0);
+            expected[0] = 17;
+            expected[16] = expected[18] = 10;
+            expected[20] = expected[22] = 20;
+            expected[27] = screen;
+            QCOMPARE(head, expected);
+        }
+    }
+
     void cleanupTestCase() { m_app.reset(); }
 };
 
-QTEST_MAIN(DlgSetLedsTest)
-#include "DlgSetLedsTest.moc"
+QTEST_MAIN(HwTestCommandsTest)
+#include "HwTestCommandsTest.moc"
