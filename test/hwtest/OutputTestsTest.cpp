@@ -24,21 +24,6 @@ template <class T> T At(const std::vector<uint8_t>& p, std::size_t offset)
     return v;
 }
 
-// A rig whose board is held in `mode` for the test's lifetime.
-struct ModeRig {
-    CBoardRig rig;
-    std::optional<CTestModeSession> session;
-    ModeRig(BoardKind kind, uint32_t mode) : rig(kind)
-    {
-        if (!rig.WaitReady())
-            return;
-        session.emplace(rig.Device(), mode);
-        session->Enter();
-        TickUntilSettled(*session, nullptr);
-    }
-    bool Ready() const { return session && session->Active(); }
-};
-
 TEST(OutputTests, LedBitsGoOutAsGivenAndTheBoardShowsItsThreeLeds)
 {
     const struct {
@@ -53,7 +38,7 @@ TEST(OutputTests, LedBitsGoOutAsGivenAndTheBoardShowsItsThreeLeds)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(BoardKindName(row.kind)) + " " + std::to_string(row.bits));
-        ModeRig m(row.kind, TEST_MODE_LEDS);
+        CModeRig m(row.kind, TEST_MODE_LEDS);
         ASSERT_TRUE(m.Ready());
         const uint32_t type = m.rig.Device().DeviceType();
         ASSERT_TRUE(SendLeds(m.rig.Device(), row.bits));
@@ -70,7 +55,7 @@ TEST(OutputTests, LedBitsGoOutAsGivenAndTheBoardShowsItsThreeLeds)
 
 TEST(OutputTests, CardRelayListsMakeTheRelayByte)
 {
-    ModeRig m(BoardKind::Relay, TEST_MODE_RELAYS);
+    CModeRig m(BoardKind::Relay, TEST_MODE_RELAYS);
     ASSERT_TRUE(m.Ready());
     CCardRelayTest test(m.rig.Device());
     EXPECT_EQ(test.Shown(), 0);
@@ -127,7 +112,7 @@ TEST(OutputTests, ActivateAllSwitchesOnlyTheSystemRelaysTheBoardHas)
 {
     // The simulated main board has relay cards in slots 3 and 7: system relays 16..23, 48..55.
     constexpr uint64_t kPresent = 0x00FF0000'00FF0000ull;
-    ModeRig m(BoardKind::Main, TEST_MODE_RELAYS);
+    CModeRig m(BoardKind::Main, TEST_MODE_RELAYS);
     ASSERT_TRUE(m.Ready());
     CSystemRelayTest test(m.rig.Device());
     test.RequestDiagnostics();
@@ -168,7 +153,7 @@ TEST(OutputTests, McuPinCheckBoxesSendTheirBitAsValueAndMask)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.box);
-        ModeRig m(row.kind, TEST_MODE_MCU_PINS);
+        CModeRig m(row.kind, TEST_MODE_MCU_PINS);
         ASSERT_TRUE(m.Ready());
         CDevice& device = m.rig.Device();
         const uint32_t type = device.DeviceType();

@@ -17,23 +17,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct ModeRig {
-    CBoardRig rig;
-    std::optional<CTestModeSession> session;
-    ModeRig(BoardKind kind, uint32_t mode) : rig(kind)
-    {
-        if (!rig.WaitReady())
-            return;
-        session.emplace(rig.Device(), mode);
-        session->Enter();
-        TickUntilSettled(*session, nullptr);
-    }
-    bool Ready() const { return session && session->Active(); }
-};
-
 TEST(PeripheralTests, MainBoardRequestsShowInItsDiagnostics)
 {
-    ModeRig m(BoardKind::Main, TEST_MODE_HARDWARE);
+    CModeRig m(BoardKind::Main, TEST_MODE_HARDWARE);
     ASSERT_TRUE(m.Ready());
     CDevice& device = m.rig.Device();
     device.RequestRead(CMD_READ_MAIN_DIAGNOSTICS);
@@ -95,7 +81,7 @@ TEST(PeripheralTests, AlarmOutputBitsAreReadAsTheDialogShowsThem)
 
 TEST(PeripheralTests, SensorCardOutputsFollowTheirRequests)
 {
-    ModeRig m(BoardKind::Sensor, TEST_MODE_HARDWARE);
+    CModeRig m(BoardKind::Sensor, TEST_MODE_HARDWARE);
     ASSERT_TRUE(m.Ready());
     CDevice& device = m.rig.Device();
     const SENSOR_TEST_COMMAND slider = SensorOutputValueRequest(7, 8192);
@@ -199,7 +185,7 @@ std::vector<uint8_t> HardwareSettingsBytes(CSimulatedBoard& board)
 
 TEST(PeripheralTests, TheCalibrationIsWrittenIntoBytes48To63AndNothingElse)
 {
-    ModeRig m(BoardKind::Main, TEST_MODE_LCD);
+    CModeRig m(BoardKind::Main, TEST_MODE_LCD);
     ASSERT_TRUE(m.Ready());
     // Every byte of the board's record distinct from zero, so a write of zeros would show.
     m.rig.Board().Edit([](CBoardModel& model) {
