@@ -1,6 +1,7 @@
 #include "sim/BoardModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "protocol/RecordBytes.h"
@@ -140,9 +141,9 @@ void CBoardModel::RegisterSensorCommands()
          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&out), size420), RecordGroup::Calibration420,
          ChangedWord::Flags, SENSOR_CHANGED_OUTPUT_420);
     On(CMD_READ_SENSOR_READINGS, [this](auto, auto) { return SensorReadings(); });
-    On(CMD_SENSOR_TEST, [this](auto p, auto) { return KeepTestOutputs(CMD_SENSOR_TEST, p); });
-    On(CMD_READ_LEL_CURRENT_STATUS, [](auto, auto) { return BoardAnswer{RSP_LEL_CURRENT_STATUS, RecordBytes(LEL_CURRENT_STATUS{})}; });
-    On(CMD_SET_LEL_CURRENT, [this](auto p, auto) { return KeepTestOutputs(CMD_SET_LEL_CURRENT, p); });
+    On(CMD_SENSOR_TEST, [this](auto p, auto) { return SensorTest(p); });
+    On(CMD_READ_LEL_CURRENT_STATUS, [this](auto, TimePoint now) { return LelCurrentStatus(now); });
+    On(CMD_SET_LEL_CURRENT, [this](auto p, auto) { return SetLelCurrent(p); });
     On(CMD_CALIBRATE, [this](auto p, auto) { return KeepTestOutputs(CMD_CALIBRATE, p); });
     RegisterChannelCommands();
 }
@@ -359,8 +360,34 @@ BoardAnswer CBoardModel::SetMcuPins(std::span<const uint8_t> payload)
 BoardAnswer CBoardModel::MainTest(std::span<const uint8_t> payload, TimePoint now)
 {
     constexpr uint8_t kLcdScreen = 17;
+    m_testRequests.push_back({CMD_MAIN_TEST, {payload.begin(), payload.end()}});
     if (payload[0] == 0 || payload[0] > 33)
         return ErrorAnswer(CMD_MAIN_TEST, BOARD_ERROR_INVALID_SUB_COMMAND);
+    MainPeripherals& p = m_peripherals;
+    // Two-bit fields of m_hardwareTestFlags: OVP reset at bit 3, buzzer at bit 6; 1 on, 2 pulsing.
+    auto setField = [&p](int shift, uint16_t v) { p.flags = static_cast<uint16_t>((p.flags & ~(3u << shift)) | v << shift); };
+    auto setBit = [&p](int bit, bool on) { p.flags = static_cast<uint16_t>(on ? p.flags | 1u << bit : p.flags & ~(1u << bit)); };
+    switch (payload[0]) {
+    case 1: p.backlightLevel = payload[2]; break;
+    case 2: setBit(1, true); break;
+    case 3: setBit(1, false); break;
+    case 4:
+        p.speakerVolume = payload[3];
+        p.speakerFrequency = RecordFrom<uint16_t>(payload.subspan(10, 2));
+        break;
+    case 5: setBit(2, true); break;
+    case 6: setBit(2, false); break;
+    case 8: p.chargerFrequency = RecordFrom<uint16_t>(payload.subspan(8, 2)); break;
+    case 9: setField(3, 1); break;
+    case 10: setField(3, 2); break;
+    case 11: setField(3, 0); break;
+    case 12: setBit(5, true); break;
+    case 13: setBit(5, false); break;
+    case 14: setField(6, 1); break;
+    case 15: setField(6, 2); break;
+    case 16: setField(6, 0); break;
+    default: break;
+    }
     if (payload[0] == kLcdScreen) {
         const uint8_t screen = payload[27];
         if (screen == 2)
@@ -370,6 +397,84 @@ BoardAnswer CBoardModel::MainTest(std::span<const uint8_t> payload, TimePoint no
     }
     m_selfTests.MainTest(payload, now);
     return KeepTestOutputs(CMD_MAIN_TEST, payload);
+}
+
+BoardAnswer CBoardModel::SensorTest(std::span<const uint8_t> payload)
+{
+    // u8 code, u8 output 0..11, u16 value 0..16384
+    m_testRequests.push_back({CMD_SENSOR_TEST, {payload.begin(), payload.end()}});
+    const uint8_t code = payload[0], output = payload[1];
+    const uint16_t value = RecordFrom<uint16_t>(payload.subspan(2, 2));
+    SensorOutputs& o = m_sensorOutputs;
+    if (code >= 1 && code <= 3 && output >= std::size(o.values))
+        return ErrorAnswer(CMD_SENSOR_TEST, BOARD_ERROR_INVALID_DATA);
+    switch (code) {
+    case 1: o.switches[output] = 1; break;
+    case 2: o.switches[output] = 0; break;
+    case 3:
+        if (value > 16384)
+            return ErrorAnswer(CMD_SENSOR_TEST, BOARD_ERROR_INVALID_DATA);
+        o.values[output] = value;
+        break;
+    case 4: o.ovpReset = 1; break;
+    case 5: o.ovpReset = 0; break;
+    default: return ErrorAnswer(CMD_SENSOR_TEST, BOARD_ERROR_INVALID_SUB_COMMAND);
+    }
+    return AckAnswer(CMD_SENSOR_TEST);
+}
+
+BoardAnswer CBoardModel::SetLelCurrent(std::span<const uint8_t> payload)
+{
+    // u16 code (1 use, 2 use and save, 3 defaults), u16 interval, s32 gains P I D, s32 limits P I D
+    m_testRequests.push_back({CMD_SET_LEL_CURRENT, {payload.begin(), payload.end()}});
+    const uint16_t code = RecordFrom<uint16_t>(payload.subspan(0, 2));
+    const uint16_t interval = RecordFrom<uint16_t>(payload.subspan(2, 2));
+    auto settings = RecordFrom<SENSOR_HARDWARE_SETTINGS>(StoredValue(CMD_READ_SENSOR_HARDWARE_SETTINGS));
+    if (code == 3) {
+        const SENSOR_HARDWARE_SETTINGS factory = FactorySensorHardwareSettings();
+        settings.m_pidSampleRateLelCurrent = factory.m_pidSampleRateLelCurrent;
+        settings.m_pidProportionalGainLelCurrent = factory.m_pidProportionalGainLelCurrent;
+        settings.m_pidIntegralGainLelCurrent = factory.m_pidIntegralGainLelCurrent;
+        settings.m_pidDerivativeGainLelCurrent = factory.m_pidDerivativeGainLelCurrent;
+        settings.m_pidProportionalLimitLelCurrent = factory.m_pidProportionalLimitLelCurrent;
+        settings.m_pidIntegralLimitLelCurrent = factory.m_pidIntegralLimitLelCurrent;
+        settings.m_pidDerivativeLimitLelCurrent = factory.m_pidDerivativeLimitLelCurrent;
+    } else if ((code == 1 || code == 2) && interval != 0) {
+        int32_t* fields[] = {&settings.m_pidProportionalGainLelCurrent, &settings.m_pidIntegralGainLelCurrent,
+                             &settings.m_pidDerivativeGainLelCurrent,   &settings.m_pidProportionalLimitLelCurrent,
+                             &settings.m_pidIntegralLimitLelCurrent,    &settings.m_pidDerivativeLimitLelCurrent};
+        settings.m_pidSampleRateLelCurrent = interval;
+        for (std::size_t i = 0; i < std::size(fields); ++i)
+            *fields[i] = RecordFrom<int32_t>(payload.subspan(4 + 4 * i, 4));
+    } else {
+        return ErrorAnswer(CMD_SET_LEL_CURRENT, BOARD_ERROR_INVALID_DATA);
+    }
+    // The record holds the values in use; "use" and "save" differ only across a restart, which
+    // the simulator does not keep apart.
+    const std::vector<uint8_t> bytes = RecordBytes(settings);
+    std::span<uint8_t> stored = StoredRecord(CMD_READ_SENSOR_HARDWARE_SETTINGS);
+    std::copy(bytes.begin(), bytes.end(), stored.begin());
+    return AckAnswer(CMD_SET_LEL_CURRENT);
+}
+
+BoardAnswer CBoardModel::LelCurrentStatus(TimePoint now) const
+{
+    // Ten samples per sensor, one per sample interval, newest first: a PWM value and the current
+    // it drove, moving with time so a list that updates shows it.
+    const auto settings = RecordFrom<SENSOR_HARDWARE_SETTINGS>(StoredValue(CMD_READ_SENSOR_HARDWARE_SETTINGS));
+    const auto interval = std::chrono::milliseconds(std::max<uint16_t>(settings.m_pidSampleRateLelCurrent, 1));
+    const auto newest = static_cast<uint32_t>((now - m_start) / interval);
+    LEL_CURRENT_STATUS status{};
+    for (int sensor = 0; sensor < 4; ++sensor) {
+        for (int sample = 0; sample < 10; ++sample) {
+            const uint32_t k = newest - static_cast<uint32_t>(sample);
+            const uint16_t pwm = static_cast<uint16_t>(400 + 50 * sensor + Scramble(400 + sensor, k) % 40);
+            const uint16_t current = static_cast<uint16_t>(1500 + 100 * sensor + Scramble(410 + sensor, k) % 60);
+            std::memcpy(status.m_bytes + 44 * sensor + 2 * (2 + sample), &pwm, 2);
+            std::memcpy(status.m_bytes + 44 * sensor + 2 * (12 + sample), &current, 2);
+        }
+    }
+    return {RSP_LEL_CURRENT_STATUS, RecordBytes(status)};
 }
 
 uint32_t CBoardModel::OutputPins(uint32_t normal) const
@@ -426,6 +531,8 @@ void CBoardModel::ApplyTestState(uint8_t mode, TimePoint now)
         m_runState = m_runStateBeforeTest;
         m_testOutputs.clear(); // the outputs return to what the firmware drives
         m_selfTests.EndTests(now);
+        m_peripherals = {};
+        m_sensorOutputs = {};
     }
     m_testState = mode;
     m_testDropAt.reset();
@@ -457,6 +564,8 @@ void CBoardModel::Restart(TimePoint now, uint8_t resetCauses, uint8_t shutdownMo
     m_operatingMode = RunningOperatingMode();
     m_changedFlags = m_settingsChanged = m_calibrationChanged = 0;
     m_testOutputs.clear();
+    m_peripherals = {};
+    m_sensorOutputs = {};
 }
 
 void CBoardModel::SetClockSet(bool set, TimePoint now, int64_t wallClockMs)
@@ -724,11 +833,23 @@ BoardAnswer CBoardModel::MainDiagnostics(TimePoint now) const
     }
     const auto config = RecordFrom<MAIN_CONFIGURATION>(StoredValue(CMD_READ_MAIN_CONFIGURATION));
     d.m_networkMode = (config.m_configurationFlags & 0x0004) ? 1 : 2;
-    d.m_backlightLevel = 80;
-    d.m_speakerVolume = 50;
-    d.m_speakerFrequency = 2000;
-    d.m_chargerFrequency = 0;
-    d.m_hardwareTestFlags = 0x0002; // backlight on
+    d.m_backlightLevel = m_peripherals.backlightLevel;
+    d.m_speakerVolume = m_peripherals.speakerVolume;
+    d.m_speakerFrequency = m_peripherals.speakerFrequency;
+    d.m_chargerFrequency = m_peripherals.chargerFrequency;
+    d.m_hardwareTestFlags = m_peripherals.flags;
+    if (m_touch) {
+        const auto touch = RecordFrom<MAIN_HARDWARE_SETTINGS>(StoredValue(CMD_READ_MAIN_HARDWARE_SETTINGS)).m_touchScreenCalibration;
+        auto pixel = [](uint16_t adc, float slope, float offset) {
+            const float v = static_cast<float>(adc) * slope + offset;
+            return static_cast<uint16_t>(std::isfinite(v) ? std::clamp(v, 0.0f, 65535.0f) : 0.0f);
+        };
+        d.m_hardwareTestFlags |= 1u << 0;
+        d.m_touchAdcX = m_touch->adcX;
+        d.m_touchAdcY = m_touch->adcY;
+        d.m_touchX = pixel(m_touch->adcX, touch.m_slopeX, touch.m_offsetX);
+        d.m_touchY = pixel(m_touch->adcY, touch.m_slopeY, touch.m_offsetY);
+    }
     m_selfTests.FillDiagnostics(d, now);
     for (int i = 0; i < kMaxChannels; ++i)
         d.m_channels[i] = ChannelStatus(i, now);
@@ -743,6 +864,11 @@ BoardAnswer CBoardModel::SensorReadings() const
     r.m_boardAdc[0] = 3302;
     r.m_boardAdc[1] = 24010;
     r.m_boardAdc[2] = 1489;
+    for (std::size_t i = 0; i < std::size(r.m_dacValues); ++i) {
+        r.m_dacValues[i] = m_sensorOutputs.values[i];
+        r.m_switches[i] = m_sensorOutputs.switches[i];
+    }
+    r.m_ovpReset = m_sensorOutputs.ovpReset;
     if (m_statusScript.readings)
         m_statusScript.readings(r);
     return {RSP_SENSOR_READINGS, RecordBytes(r)};

@@ -94,6 +94,21 @@ public:
     // never, the default).
     void DropTestMode(TimePoint now);
     void SetTestModeDropAfter(std::optional<std::chrono::milliseconds> after) { m_testDropAfter = after; }
+    // A press on the main board's touch screen as MAIN_DIAGNOSTICS reports it: bit 0 of
+    // m_hardwareTestFlags, the ADC readings, and the coordinates the board computes from them
+    // with the calibration in its hardware settings. nullopt: not pressed.
+    struct TouchPress {
+        uint16_t adcX = 0;
+        uint16_t adcY = 0;
+    };
+    void SetTouch(std::optional<TouchPress> press) { m_touch = press; }
+    // Every CMD_MAIN_TEST, CMD_SENSOR_TEST and CMD_SET_LEL_CURRENT the board received, in order,
+    // whatever it answered.
+    struct TestRequest {
+        uint8_t command;
+        std::vector<uint8_t> payload;
+    };
+    const std::vector<TestRequest>& TestRequests() const { return m_testRequests; }
     void SetServiceAccess(bool allowed) { m_serviceAccess = allowed; }
     // A clock that is not set stands at 2000-01-01 and says so in the identity (and a card's status).
     void SetClockSet(bool set, TimePoint now, int64_t wallClockMs);
@@ -184,6 +199,9 @@ private:
     BoardAnswer KeepTestOutputs(uint8_t command, std::span<const uint8_t> payload);
     BoardAnswer SetMcuPins(std::span<const uint8_t> payload);
     BoardAnswer MainTest(std::span<const uint8_t> payload, TimePoint now);
+    BoardAnswer SensorTest(std::span<const uint8_t> payload);
+    BoardAnswer SetLelCurrent(std::span<const uint8_t> payload);
+    BoardAnswer LelCurrentStatus(TimePoint now) const;
     // The board's test state becomes `mode` (from a request after its delay, or a drop).
     void ApplyTestState(uint8_t mode, TimePoint now);
     // The status's output pins: the firmware's own levels, or those the MCU pin test set.
@@ -231,6 +249,23 @@ private:
     TimePoint m_testStateDue{};
     std::optional<std::chrono::milliseconds> m_testStateDelay{std::chrono::milliseconds(0)};
     std::optional<std::chrono::milliseconds> m_testDropAfter;
+    // What the hardware test (test mode 5) drives; the firmware's own again when a test mode ends.
+    struct MainPeripherals {
+        uint8_t backlightLevel = 80;
+        uint8_t speakerVolume = 50;
+        uint16_t speakerFrequency = 2000;
+        uint16_t chargerFrequency = 0;
+        uint16_t flags = 0x0002; // m_hardwareTestFlags bits 1..7; backlight on
+    };
+    MainPeripherals m_peripherals;
+    struct SensorOutputs {
+        uint16_t values[12]{};
+        uint8_t switches[12]{};
+        uint8_t ovpReset = 0;
+    };
+    SensorOutputs m_sensorOutputs;
+    std::optional<TouchPress> m_touch;
+    std::vector<TestRequest> m_testRequests;
     std::optional<TimePoint> m_testDropAt;
     OPERATING_MODE m_operatingMode{};
     bool m_serviceAccess = true;

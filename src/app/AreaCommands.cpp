@@ -7,6 +7,7 @@
 #include "clock/gui/ClockCommands.h"
 #include "firmware/gui/FirmwareCommands.h"
 #include "hwtest/gui/BoardTestCommands.h"
+#include "hwtest/gui/HwTestCommands.h"
 #include "panes/gui/PanesCommands.h"
 
 void RegisterAreaCommands(CCommandTable& table)
@@ -17,6 +18,7 @@ void RegisterAreaCommands(CCommandTable& table)
     RegisterClockCommands(table);
     RegisterModbusViewCommands(table);
     RegisterFirmwareCommands(table);
+    RegisterHwTestCommands(table);
     RegisterBoardTestCommands(table);
     RegisterPendingCommands(table);
 }

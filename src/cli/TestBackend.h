@@ -41,6 +41,7 @@ public:
     void Show(const std::string& label, bool on);           // "on" / "off"; true / false
     void Show(const std::string& label, long long value);   // "%lld"; a number
     void Show(const std::string& label, const std::string& text); // as is; a string
+    void Show(const std::string& label, const char* text) { Show(label, std::string(text)); }
     // The line as given: `text` after "<label>: ", `json` (the fields after "control") as is.
     void ShowLine(const std::string& label, const std::string& text, const std::string& jsonFields);
 

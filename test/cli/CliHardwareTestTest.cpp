@@ -4,6 +4,7 @@
 // what each test prints and the bytes each test sends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -198,6 +199,157 @@ TEST(CliHardwareTest, ALostConnectionFailsTheTestAndTheBoardLeavesOnceItIsBack)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "olvane-cli: Communication lost with device\n");
     EXPECT_EQ(board.Modes(), (std::vector<uint32_t>{2, 0}));
+}
+
+// One run against an in-process simulated board, with the PC's trace.
+struct TracedRun {
+    ProcessResult result;
+    std::string trace;
+    bool hid;
+    std::vector<std::vector<uint8_t>> Sent(int command) const { return Payloads(trace, hid, command, true); }
+};
+
+TracedRun RunTraced(const std::string& name, std::vector<std::string> args)
+{
+    TracedRun run;
+    run.trace = TestFile(name + "-trace.txt");
+    std::filesystem::remove(run.trace);
+    run.hid = std::find(args.begin(), args.end(), "sim:main") != args.end();
+    args.insert(args.begin(), {"--trace", run.trace});
+    run.result = Cli(args);
+    return run;
+}
+
+std::vector<uint8_t> Prefix(const std::vector<uint8_t>& p, std::size_t n) { return {p.begin(), p.begin() + std::min(n, p.size())}; }
+
+TEST(CliHardwareTest, RelayTestsSendTheirFormAndShowTheLists)
+{
+    constexpr int kSetRelays = 8;
+    // Relay card: list 3 is bit 2 of the 4-byte form.
+    TracedRun r = RunTraced("relays", {"test", "relays", "-d", "sim:relay", "--set", "3"});
+    ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
+    ASSERT_EQ(r.Sent(kSetRelays).size(), 1u);
+    EXPECT_EQ(r.Sent(kSetRelays)[0], (std::vector<uint8_t>{4, 0, 0, 0}));
+    EXPECT_EQ(Lines(r.result.out).back(), "3: Activated");
+    EXPECT_TRUE(Contains(r.result.out, "1: Inactive\n"));
+    EXPECT_EQ(ModesSent(r.trace, false), (std::vector<uint32_t>{4, 0}));
+
+    // Main board: system relay 3-1 is bit 16, R2 bit 1 of byte 8.
+    r = RunTraced("system-relays", {"test", "system-relays", "-d", "sim:main", "--set", "3-1,R2"});
+    ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
+    ASSERT_EQ(r.Sent(kSetRelays).size(), 1u);
+    EXPECT_EQ(Prefix(r.Sent(kSetRelays)[0], 9), (std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 0, 0, 2}));
+    EXPECT_TRUE(Contains(r.result.out, "3-1: Activated\nR2: Activated\n")) << r.result.out;
+    EXPECT_FALSE(Contains(r.result.out, "6-1:")) << "slot 6 holds no relay card";
+
+    // A relay the board does not have is refused before anything is switched; the mode is left.
+    r = RunTraced("system-relays-absent", {"test", "system-relays", "-d", "sim:main", "--set", "3-1,6-1"});
+    EXPECT_EQ(r.result.exitCode, 1);
+    EXPECT_EQ(r.result.err, "olvane-cli: system relay 6-1 is not present on this board\n");
+    EXPECT_TRUE(r.Sent(kSetRelays).empty());
+    EXPECT_EQ(ModesSent(r.trace, true), (std::vector<uint32_t>{4, 0}));
+}
+
+TEST(CliHardwareTest, McuPinsSetValueAndMaskAndShowThePinsAfterTheAnswer)
+{
+    constexpr int kSetMcuPins = 6;
+    TracedRun r = RunTraced("mcu-pins", {"test", "mcu-pins", "-d", "sim:main", "--value", "800", "--mask", "0x800"});
+    ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
+    ASSERT_EQ(r.Sent(kSetMcuPins).size(), 1u);
+    EXPECT_EQ(U32(r.Sent(kSetMcuPins)[0], 0), 0x800u);
+    EXPECT_EQ(U32(r.Sent(kSetMcuPins)[0], 4), 0x800u);
+    EXPECT_TRUE(Contains(r.result.out, "Cardslot Boot0: on\n")) << r.result.out;
+    EXPECT_TRUE(Contains(r.result.out, "Input SD Card Detect: on\n")) << r.result.out;
+    EXPECT_EQ(ModesSent(r.trace, true), (std::vector<uint32_t>{3, 0}));
+
+    // Bit 14 is no output pin of a main board.
+    r = RunTraced("mcu-pins-bad", {"test", "mcu-pins", "-d", "sim:main", "--value", "0", "--mask", "4000"});
+    EXPECT_EQ(r.result.exitCode, 1);
+    EXPECT_TRUE(Contains(r.result.err, "--mask 0x4000 names pins that are not outputs of this board")) << r.result.err;
+    EXPECT_TRUE(r.Sent(kSetMcuPins).empty());
+    EXPECT_EQ(Cli({"test", "mcu-pins", "-d", "sim:main", "--value", "1"}).exitCode, 2);
+}
+
+TEST(CliHardwareTest, PeripheralsSendTheRequestsAndShowWhatTheBoardReports)
+{
+    constexpr int kMainTest = 37, kSensorTest = 39;
+    TracedRun r = RunTraced("peripherals-main",
+                            {"test", "peripherals", "-d", "sim:main", "--speaker", "440:60", "--ovp", "pulse", "--buzzer", "on"});
+    ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
+    const auto requests = r.Sent(kMainTest);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0][0], 10) << "OVP reset first";
+    EXPECT_EQ(Prefix(requests[1], 12), (std::vector<uint8_t>{4, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0xB8, 0x01}));
+    EXPECT_EQ(requests[2][0], 14);
+    EXPECT_TRUE(Contains(r.result.out, "OVP Reset: Pulsing\nSpeaker Volume: 60\nSpeaker Frequency: 440\nBuzzer: On\n"))
+        << r.result.out;
+    EXPECT_EQ(ModesSent(r.trace, true), (std::vector<uint32_t>{5, 0}));
+
+    r = RunTraced("peripherals-sensor", {"test", "peripherals", "-d", "sim:sensor", "--dac", "7=8192", "--switch", "2=on"});
+    ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
+    ASSERT_EQ(r.Sent(kSensorTest).size(), 2u);
+    EXPECT_EQ(r.Sent(kSensorTest)[0], (std::vector<uint8_t>{3, 7, 0x00, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Prefix(r.Sent(kSensorTest)[1], 2), (std::vector<uint8_t>{1, 2}));
+    EXPECT_TRUE(Contains(r.result.out, "LEL Current Control 4: 8192\nLEL O2 Offset 3 switch: on\n")) << r.result.out;
+
+    // Options of the other board are refused with the reason; so are values out of range.
+    EXPECT_EQ(Cli({"test", "peripherals", "-d", "sim:sensor", "--buzzer", "on"}).exitCode, 1);
+    const struct {
+        const char* option;
+        const char* value;
+    } bad[] = {{"--backlight", "150"}, {"--speaker", "440"}, {"--play", "440:0"}, {"--dac", "12=1"}, {"--switch", "1=maybe"}};
+    for (const auto& row : bad) {
+        const ProcessResult u = Cli({"test", "peripherals", "-d", "sim:main", row.option, row.value});
+        EXPECT_EQ(u.exitCode, 2) << row.option << " " << row.value;
+        EXPECT_TRUE(Contains(u.err, row.option)) << u.err;
+    }
+}
+
+TEST(CliHardwareTest, LelCurrentRestoresDefaultsAndPrintsTheSampleTable)
+{
+    constexpr int kSetLelCurrent = 57;
+    TracedRun r = RunTraced("lel-current", {"test", "lel-current", "-d", "sim:sensor", "--defaults", "--read"});
+    ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
+    ASSERT_EQ(r.Sent(kSetLelCurrent).size(), 1u);
+    std::vector<uint8_t> defaults(28, 0);
+    defaults[0] = 3;
+    EXPECT_EQ(r.Sent(kSetLelCurrent)[0], defaults) << "code 3, every other field 0";
+    EXPECT_TRUE(Contains(r.result.out, "PID Sample Interval: 100\n")) << r.result.out;
+    int samples = 0;
+    for (const std::string& line : Lines(r.result.out))
+        samples += line.rfind("Sensor ", 0) == 0;
+    EXPECT_EQ(samples, 40);
+    EXPECT_TRUE(Contains(r.result.out, "Sensor 4 9: Time -900 PWM ")) << r.result.out;
+    EXPECT_TRUE(ModesSent(r.trace, false).empty()) << "no test mode";
+}
+
+TEST(CliHardwareTest, CtrlCLeavesTheModeOfEveryTest)
+{
+    const struct {
+        const char* kind;
+        std::vector<std::string> args;
+        const char* shown;
+        uint32_t mode;
+    } rows[] = {
+        {"relay", {"test", "relays", "--set", "1"}, "1: Activated", 4},
+        {"main", {"test", "system-relays", "--set", "7-8"}, "7-8: Activated", 4},
+        {"sensor", {"test", "mcu-pins", "--value", "0", "--mask", "1"}, "TOX Gain Enable 1: off", 3},
+        {"main", {"test", "peripherals", "--strobe", "on"}, "Strobe: on", 5},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args[1]);
+        SimBoard board(row.kind, {}, "int-" + row.args[1]);
+        ASSERT_FALSE(board.process->Device().empty());
+        std::vector<std::string> args = row.args;
+        args.insert(args.end(), {"-d", board.Device(), "--hold", "60"});
+        CStartedProcess cli(CliArgs(args));
+        ASSERT_TRUE(cli.WaitForOutput(row.shown, 10000));
+        cli.Signal(SIGINT);
+        const ProcessResult r = cli.Wait();
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "olvane-cli: interrupted\n");
+        EXPECT_EQ(board.Modes(), (std::vector<uint32_t>{row.mode, 0}));
+    }
 }
 
 } // namespace

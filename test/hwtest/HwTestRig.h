@@ -5,11 +5,13 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "base/NotifySink.h"
 #include "base/ServiceLog.h"
+#include "hwtest/TestModeSession.h"
 #include "links/FixedDeviceList.h"
 #include "links/HardwarePoller.h"
 #include "sim/SimulatedBoard.h"
@@ -66,4 +68,19 @@ private:
     CNotificationQueue m_notifications;
     std::unique_ptr<CSimulatedBoard> m_board;
     std::unique_ptr<CHardwarePoller> m_poller;
+};
+
+// A rig whose board is held in `mode` for the rig's lifetime (left when it ends).
+struct CModeRig {
+    CBoardRig rig;
+    std::optional<CTestModeSession> session;
+    CModeRig(BoardKind kind, uint32_t mode) : rig(kind)
+    {
+        if (!rig.WaitReady())
+            return;
+        session.emplace(rig.Device(), mode);
+        session->Enter();
+        TickUntilSettled(*session, nullptr);
+    }
+    bool Ready() const { return session && session->Active(); }
 };

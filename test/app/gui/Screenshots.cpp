@@ -30,6 +30,8 @@
 #include "firmware/gui/DlgBackgroundStatus.h"
 #include "firmware/gui/DlgDfuMapping.h"
 #include "firmware/gui/DlgSetSerialNumber.h"
+#include "hwtest/TestModeSession.h"
+#include "hwtest/gui/DlgSetLeds.h"
 #include "firmware/gui/FirmwareCommands.h"
 #include "links/HardwarePoller.h"
 #include "modbus/gui/DlgModbusSerialSetting.h"
@@ -206,6 +208,21 @@ int main(int argc, char** argv)
         settings.show();
         if (!Grab(&settings, QDir(out).filePath(QString("modbus-serial-setting%1.png").arg(suffix))))
             ++failures;
+    }
+    // "Set LEDs" on the simulated main board, in its test mode.
+    {
+        CTestModeSession session(poller->Device(), TEST_MODE_LEDS);
+        session.Enter();
+        if (TickUntilSettled(session, nullptr) == TestSessionEvent::Entered) {
+            CDlgSetLeds leds(session, nullptr, frame);
+            leds.show();
+            if (!Grab(&leds, QDir(out).filePath(QString("set-leds%1.png").arg(suffix))))
+                ++failures;
+        } else {
+            ++failures;
+        }
+        session.Leave();
+        TickUntilSettled(session, nullptr);
     }
     CSplashWindow* about = CSplashWindow::ShowSplash(frame, app.Version());
     Settle(300);
