@@ -1,6 +1,7 @@
 #include "sim/BoardModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "protocol/RecordBytes.h"
@@ -39,9 +40,8 @@ CBoardModel::CBoardModel(BoardKind kind, TimePoint now, bool clockSet, int64_t w
     m_operatingMode = RunningOperatingMode();
     if (kind == BoardKind::Main)
         m_initializedAt = now + kMainInitializeTime;
-    // The memory test dialog learns the board's test memory from the first result it reads.
-    const uint32_t memory[3] = {0, MemoryStart(), MemorySize()};
-    std::memcpy(m_memoryTestResult.data(), memory, sizeof memory);
+    if (kind == BoardKind::Main)
+        m_selfTests.SetCardSlotTypes(MainCardSlots());
     RegisterCommands();
 }
 
@@ -83,9 +83,9 @@ void CBoardModel::RegisterCommands()
     On(CMD_SET_MCU_PINS, [this](auto p, auto) { return SetMcuPins(p); });
     On(CMD_SET_LEDS, [this](auto p, auto) { return KeepTestOutputs(CMD_SET_LEDS, p); });
     On(CMD_SET_OPERATING_MODE, [this](auto p, auto) { return SetOperatingMode(p); });
-    On(CMD_MEMORY_TEST, [this](auto p, auto) { return MemoryTest(p); });
-    On(CMD_READ_MEMORY_TEST_RESULT, [this](auto, auto) {
-        return BoardAnswer{RSP_MEMORY_TEST_RESULT, {m_memoryTestResult.begin(), m_memoryTestResult.end()}};
+    On(CMD_MEMORY_TEST, [this](auto p, TimePoint now) { return MemoryTest(p, now); });
+    On(CMD_READ_MEMORY_TEST_RESULT, [this](auto, TimePoint now) {
+        return BoardAnswer{RSP_MEMORY_TEST_RESULT, m_selfTests.MemoryTestResult(now)};
     });
     On(CMD_ALARM_ACTION, [this](auto p, auto) { return AlarmAction(U32(p)); });
     switch (m_kind) {
@@ -108,9 +108,9 @@ void CBoardModel::RegisterMainCommands()
          Factory420Calibration(kMaxChannels, true), RecordGroup::Calibration420, MAIN_CHANGED_OUTPUT_420);
     On(CMD_SET_RELAYS, [this](auto p, auto) { return KeepTestOutputs(CMD_SET_RELAYS, p); });
     On(CMD_READ_MAIN_DIAGNOSTICS, [this](auto, TimePoint now) { return MainDiagnostics(now); });
-    On(CMD_MAIN_TEST, [this](auto p, auto) { return MainTest(p); });
-    On(CMD_READ_USB_DRIVE_STATUS, [](auto, auto) { return BoardAnswer{RSP_USB_DRIVE_STATUS, RecordBytes(USB_DRIVE_STATUS{})}; });
-    On(CMD_READ_SDCARD_STATUS, [](auto, auto) { return BoardAnswer{RSP_SDCARD_STATUS, RecordBytes(SDCARD_STATUS{})}; });
+    On(CMD_MAIN_TEST, [this](auto p, TimePoint now) { return MainTest(p, now); });
+    On(CMD_READ_USB_DRIVE_STATUS, [this](auto, TimePoint now) { return BoardAnswer{RSP_USB_DRIVE_STATUS, m_selfTests.UsbDriveStatus(now)}; });
+    On(CMD_READ_SDCARD_STATUS, [this](auto, TimePoint now) { return BoardAnswer{RSP_SDCARD_STATUS, m_selfTests.SdcardStatus(now)}; });
     On(CMD_CALIBRATE, [this](auto p, TimePoint now) { return Calibrate(p, now); });
     RegisterChannelCommands();
 }
@@ -142,9 +142,9 @@ void CBoardModel::RegisterSensorCommands()
          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&out), size420), RecordGroup::Calibration420,
          ChangedWord::Flags, SENSOR_CHANGED_OUTPUT_420);
     On(CMD_READ_SENSOR_READINGS, [this](auto, auto) { return SensorReadings(); });
-    On(CMD_SENSOR_TEST, [this](auto p, auto) { return KeepTestOutputs(CMD_SENSOR_TEST, p); });
-    On(CMD_READ_LEL_CURRENT_STATUS, [](auto, auto) { return BoardAnswer{RSP_LEL_CURRENT_STATUS, RecordBytes(LEL_CURRENT_STATUS{})}; });
-    On(CMD_SET_LEL_CURRENT, [this](auto p, auto) { return KeepTestOutputs(CMD_SET_LEL_CURRENT, p); });
+    On(CMD_SENSOR_TEST, [this](auto p, auto) { return SensorTest(p); });
+    On(CMD_READ_LEL_CURRENT_STATUS, [this](auto, TimePoint now) { return LelCurrentStatus(now); });
+    On(CMD_SET_LEL_CURRENT, [this](auto p, auto) { return SetLelCurrent(p); });
     On(CMD_CALIBRATE, [this](auto p, TimePoint now) { return Calibrate(p, now); });
     RegisterChannelCommands();
 }
@@ -320,22 +320,10 @@ int CBoardModel::AlarmActionCount(uint32_t code) const
     return it == m_alarmActions.end() ? 0 : it->second;
 }
 
-BoardAnswer CBoardModel::MemoryTest(std::span<const uint8_t> payload)
+BoardAnswer CBoardModel::MemoryTest(std::span<const uint8_t> payload, TimePoint now)
 {
-    // start, end, data, iterations (u32 each), then test type, access type, access size
-    const uint32_t start = RecordFrom<uint32_t>(payload.subspan(0, 4));
-    const uint32_t end = RecordFrom<uint32_t>(payload.subspan(4, 4));
-    const uint32_t iterations = RecordFrom<uint32_t>(payload.subspan(12, 4));
-    const uint8_t type = payload[16];
-    const uint32_t memoryStart = MemoryStart();
-    const uint32_t memorySize = MemorySize();
-    if (type > 3 || payload[17] > 1 || payload[18] > 2 || end < start || start < memoryStart ||
-        end - memoryStart >= memorySize)
+    if (!m_selfTests.StartMemoryTest(payload, now))
         return ErrorAnswer(CMD_MEMORY_TEST, BOARD_ERROR_INVALID_DATA);
-    // The simulated memory never fails and a pass takes no time: the test is done at once.
-    uint32_t result[11] = {0, memoryStart, memorySize, 0, 0, 0, 0, 0, 0, type == 3 ? 0 : iterations,
-                           type == 3 ? 0 : iterations};
-    std::memcpy(m_memoryTestResult.data(), result, sizeof result);
     return AckAnswer(CMD_MEMORY_TEST);
 }
 
@@ -417,11 +405,37 @@ BoardAnswer CBoardModel::SetMcuPins(std::span<const uint8_t> payload)
     return AckAnswer(CMD_SET_MCU_PINS);
 }
 
-BoardAnswer CBoardModel::MainTest(std::span<const uint8_t> payload)
+BoardAnswer CBoardModel::MainTest(std::span<const uint8_t> payload, TimePoint now)
 {
     constexpr uint8_t kLcdScreen = 17;
+    m_testRequests.push_back({CMD_MAIN_TEST, {payload.begin(), payload.end()}});
     if (payload[0] == 0 || payload[0] > 33)
         return ErrorAnswer(CMD_MAIN_TEST, BOARD_ERROR_INVALID_SUB_COMMAND);
+    MainPeripherals& p = m_peripherals;
+    // Two-bit fields of m_hardwareTestFlags: OVP reset at bit 3, buzzer at bit 6; 1 on, 2 pulsing.
+    auto setField = [&p](int shift, uint16_t v) { p.flags = static_cast<uint16_t>((p.flags & ~(3u << shift)) | v << shift); };
+    auto setBit = [&p](int bit, bool on) { p.flags = static_cast<uint16_t>(on ? p.flags | 1u << bit : p.flags & ~(1u << bit)); };
+    switch (payload[0]) {
+    case 1: p.backlightLevel = payload[2]; break;
+    case 2: setBit(1, true); break;
+    case 3: setBit(1, false); break;
+    case 4:
+        p.speakerVolume = payload[3];
+        p.speakerFrequency = RecordFrom<uint16_t>(payload.subspan(10, 2));
+        break;
+    case 5: setBit(2, true); break;
+    case 6: setBit(2, false); break;
+    case 8: p.chargerFrequency = RecordFrom<uint16_t>(payload.subspan(8, 2)); break;
+    case 9: setField(3, 1); break;
+    case 10: setField(3, 2); break;
+    case 11: setField(3, 0); break;
+    case 12: setBit(5, true); break;
+    case 13: setBit(5, false); break;
+    case 14: setField(6, 1); break;
+    case 15: setField(6, 2); break;
+    case 16: setField(6, 0); break;
+    default: break;
+    }
     if (payload[0] == kLcdScreen) {
         const uint8_t screen = payload[27];
         if (screen == 2)
@@ -429,7 +443,86 @@ BoardAnswer CBoardModel::MainTest(std::span<const uint8_t> payload)
         else if (screen == 1)
             m_extraStatusFlags &= static_cast<uint16_t>(~STATUS_FLAG_TEST_SCREEN);
     }
+    m_selfTests.MainTest(payload, now);
     return KeepTestOutputs(CMD_MAIN_TEST, payload);
+}
+
+BoardAnswer CBoardModel::SensorTest(std::span<const uint8_t> payload)
+{
+    // u8 code, u8 output 0..11, u16 value 0..16384
+    m_testRequests.push_back({CMD_SENSOR_TEST, {payload.begin(), payload.end()}});
+    const uint8_t code = payload[0], output = payload[1];
+    const uint16_t value = RecordFrom<uint16_t>(payload.subspan(2, 2));
+    SensorOutputs& o = m_sensorOutputs;
+    if (code >= 1 && code <= 3 && output >= std::size(o.values))
+        return ErrorAnswer(CMD_SENSOR_TEST, BOARD_ERROR_INVALID_DATA);
+    switch (code) {
+    case 1: o.switches[output] = 1; break;
+    case 2: o.switches[output] = 0; break;
+    case 3:
+        if (value > 16384)
+            return ErrorAnswer(CMD_SENSOR_TEST, BOARD_ERROR_INVALID_DATA);
+        o.values[output] = value;
+        break;
+    case 4: o.ovpReset = 1; break;
+    case 5: o.ovpReset = 0; break;
+    default: return ErrorAnswer(CMD_SENSOR_TEST, BOARD_ERROR_INVALID_SUB_COMMAND);
+    }
+    return AckAnswer(CMD_SENSOR_TEST);
+}
+
+BoardAnswer CBoardModel::SetLelCurrent(std::span<const uint8_t> payload)
+{
+    // u16 code (1 use, 2 use and save, 3 defaults), u16 interval, s32 gains P I D, s32 limits P I D
+    m_testRequests.push_back({CMD_SET_LEL_CURRENT, {payload.begin(), payload.end()}});
+    const uint16_t code = RecordFrom<uint16_t>(payload.subspan(0, 2));
+    const uint16_t interval = RecordFrom<uint16_t>(payload.subspan(2, 2));
+    auto settings = RecordFrom<SENSOR_HARDWARE_SETTINGS>(StoredValue(CMD_READ_SENSOR_HARDWARE_SETTINGS));
+    if (code == 3) {
+        const SENSOR_HARDWARE_SETTINGS factory = FactorySensorHardwareSettings();
+        settings.m_pidSampleRateLelCurrent = factory.m_pidSampleRateLelCurrent;
+        settings.m_pidProportionalGainLelCurrent = factory.m_pidProportionalGainLelCurrent;
+        settings.m_pidIntegralGainLelCurrent = factory.m_pidIntegralGainLelCurrent;
+        settings.m_pidDerivativeGainLelCurrent = factory.m_pidDerivativeGainLelCurrent;
+        settings.m_pidProportionalLimitLelCurrent = factory.m_pidProportionalLimitLelCurrent;
+        settings.m_pidIntegralLimitLelCurrent = factory.m_pidIntegralLimitLelCurrent;
+        settings.m_pidDerivativeLimitLelCurrent = factory.m_pidDerivativeLimitLelCurrent;
+    } else if ((code == 1 || code == 2) && interval != 0) {
+        int32_t* fields[] = {&settings.m_pidProportionalGainLelCurrent, &settings.m_pidIntegralGainLelCurrent,
+                             &settings.m_pidDerivativeGainLelCurrent,   &settings.m_pidProportionalLimitLelCurrent,
+                             &settings.m_pidIntegralLimitLelCurrent,    &settings.m_pidDerivativeLimitLelCurrent};
+        settings.m_pidSampleRateLelCurrent = interval;
+        for (std::size_t i = 0; i < std::size(fields); ++i)
+            *fields[i] = RecordFrom<int32_t>(payload.subspan(4 + 4 * i, 4));
+    } else {
+        return ErrorAnswer(CMD_SET_LEL_CURRENT, BOARD_ERROR_INVALID_DATA);
+    }
+    // The record holds the values in use; "use" and "save" differ only across a restart, which
+    // the simulator does not keep apart.
+    const std::vector<uint8_t> bytes = RecordBytes(settings);
+    std::span<uint8_t> stored = StoredRecord(CMD_READ_SENSOR_HARDWARE_SETTINGS);
+    std::copy(bytes.begin(), bytes.end(), stored.begin());
+    return AckAnswer(CMD_SET_LEL_CURRENT);
+}
+
+BoardAnswer CBoardModel::LelCurrentStatus(TimePoint now) const
+{
+    // Ten samples per sensor, one per sample interval, newest first: a PWM value and the current
+    // it drove, moving with time so a list that updates shows it.
+    const auto settings = RecordFrom<SENSOR_HARDWARE_SETTINGS>(StoredValue(CMD_READ_SENSOR_HARDWARE_SETTINGS));
+    const auto interval = std::chrono::milliseconds(std::max<uint16_t>(settings.m_pidSampleRateLelCurrent, 1));
+    const auto newest = static_cast<uint32_t>((now - m_start) / interval);
+    LEL_CURRENT_STATUS status{};
+    for (int sensor = 0; sensor < 4; ++sensor) {
+        for (int sample = 0; sample < 10; ++sample) {
+            const uint32_t k = newest - static_cast<uint32_t>(sample);
+            const uint16_t pwm = static_cast<uint16_t>(400 + 50 * sensor + Scramble(400 + sensor, k) % 40);
+            const uint16_t current = static_cast<uint16_t>(1500 + 100 * sensor + Scramble(410 + sensor, k) % 60);
+            std::memcpy(status.m_bytes + 44 * sensor + 2 * (2 + sample), &pwm, 2);
+            std::memcpy(status.m_bytes + 44 * sensor + 2 * (12 + sample), &current, 2);
+        }
+    }
+    return {RSP_LEL_CURRENT_STATUS, RecordBytes(status)};
 }
 
 uint32_t CBoardModel::OutputPins(uint32_t normal) const
@@ -466,16 +559,10 @@ std::optional<CBoardModel::TimePoint> CBoardModel::Advance(TimePoint now)
     if (m_pendingTestState && now >= m_testStateDue) {
         const uint8_t mode = *m_pendingTestState;
         m_pendingTestState.reset();
-        if (m_testState == 0 && mode != 0)
-            m_runStateBeforeTest = m_runState;
-        if (mode != 0) {
-            m_runState = RUN_STATE_TESTING;
-        } else if (m_testState != 0) {
-            m_runState = m_runStateBeforeTest;
-            m_testOutputs.clear(); // the outputs return to what the firmware drives
-        }
-        m_testState = mode;
+        ApplyTestState(mode, now);
     }
+    if (m_testDropAt && now >= *m_testDropAt)
+        ApplyTestState(0, now);
     if (m_pendingCalibrationDefaults && now >= m_calibrationDefaultsDue) {
         m_calibrationDefaults = *m_pendingCalibrationDefaults;
         m_pendingCalibrationDefaults.reset();
@@ -486,10 +573,35 @@ std::optional<CBoardModel::TimePoint> CBoardModel::Advance(TimePoint now)
     for (const std::optional<TimePoint>& due :
          {m_initializedAt, m_pendingTestState ? std::optional(m_testStateDue) : std::nullopt,
           m_pendingCalibrationDefaults ? std::optional(m_calibrationDefaultsDue) : std::nullopt,
-          m_calibration.NextDue()})
+          m_calibration.NextDue(), m_testDropAt})
         if (due && (!next || *due < *next))
             next = due;
     return next;
+}
+
+void CBoardModel::ApplyTestState(uint8_t mode, TimePoint now)
+{
+    if (m_testState == 0 && mode != 0)
+        m_runStateBeforeTest = m_runState;
+    if (mode != 0) {
+        m_runState = RUN_STATE_TESTING;
+    } else if (m_testState != 0) {
+        m_runState = m_runStateBeforeTest;
+        m_testOutputs.clear(); // the outputs return to what the firmware drives
+        m_selfTests.EndTests(now);
+        m_peripherals = {};
+        m_sensorOutputs = {};
+    }
+    m_testState = mode;
+    m_testDropAt.reset();
+    if (mode != 0 && m_testDropAfter)
+        m_testDropAt = now + *m_testDropAfter;
+}
+
+void CBoardModel::DropTestMode(TimePoint now)
+{
+    m_pendingTestState.reset();
+    ApplyTestState(0, now);
 }
 
 void CBoardModel::Restart(TimePoint now, uint8_t resetCauses, uint8_t shutdownMode)
@@ -506,11 +618,14 @@ void CBoardModel::Restart(TimePoint now, uint8_t resetCauses, uint8_t shutdownMo
         m_initializedAt = now + kMainInitializeTime;
     m_testState = 0;
     m_pendingTestState.reset();
+    m_testDropAt.reset();
     m_operatingMode = RunningOperatingMode();
     m_changedFlags = m_settingsChanged = m_calibrationChanged = 0;
     m_testOutputs.clear();
     m_pendingCalibrationDefaults.reset();
     m_calibration.Reset();
+    m_peripherals = {};
+    m_sensorOutputs = {};
 }
 
 void CBoardModel::SetClockSet(bool set, TimePoint now, int64_t wallClockMs)
@@ -721,7 +836,7 @@ std::vector<uint8_t> CBoardModel::MainStatus(TimePoint now) const
         s.m_mainRelayStates = static_cast<uint8_t>(relays[8] & 0x0F);
     }
     // card slot 0 selected and out of reset; the LED pins follow the LEDs
-    s.m_outputPins = OutputPins(1u << 10 | 1u << 18 | (m_errorFlags ? 1u << 19 : 0) | 1u << 20 |
+    s.m_outputPins = OutputPins(m_selfTests.CardSlotOutputPins() | 1u << 18 | (m_errorFlags ? 1u << 19 : 0) | 1u << 20 |
                                 static_cast<uint32_t>(s.m_mainRelayStates) << 3);
     s.m_statusFlags = StatusFlags();
     s.m_errorFlags = m_errorFlags;
@@ -730,7 +845,7 @@ std::vector<uint8_t> CBoardModel::MainStatus(TimePoint now) const
     s.m_adcInternalReference = 1489;
     s.m_adcTemperature = 942;
     s.m_leds = Leds();
-    s.m_inputPins = 1u << 0 | 1u << 1 | 1u << 6; // sensor card in slot 1, SD card, AC supply
+    s.m_inputPins = static_cast<uint8_t>(m_selfTests.CardPresentInputPins() | 1u << 1 | 1u << 6); // SD card, AC supply
     s.m_temperature = static_cast<int16_t>(312 + Scramble(101, step) % 5);
     s.m_vddMillivolts = static_cast<int16_t>(3298 + Scramble(102, step) % 7);
     s.m_v24Millivolts = static_cast<int16_t>(24120 + Scramble(103, step) % 60);
@@ -792,25 +907,31 @@ std::vector<uint8_t> CBoardModel::SensorStatus(TimePoint now) const
 BoardAnswer CBoardModel::MainDiagnostics(TimePoint now) const
 {
     MAIN_DIAGNOSTICS d{};
-    const auto& slots = m_cardSlots;
+    const auto& slots = m_selfTests.CardSlotTypes();
     for (int slot = 0; slot < kCardSlots; ++slot) {
-        d.m_cardSlotTypes[slot] = slots[slot];
         if (slots[slot] == CARD_SLOT_RELAY)
             d.m_systemRelaysPresent |= uint64_t{0xFF} << (slot * 8);
     }
     const auto config = RecordFrom<MAIN_CONFIGURATION>(StoredValue(CMD_READ_MAIN_CONFIGURATION));
     d.m_networkMode = (config.m_configurationFlags & 0x0004) ? 1 : 2;
-    d.m_backlightLevel = 80;
-    d.m_speakerVolume = 50;
-    d.m_speakerFrequency = 2000;
-    d.m_chargerFrequency = 0;
-    d.m_modbusMaxMessageSize = 256;
-    const uint8_t mac[6] = {0x02, 0x4F, 0x4C, 0x00, 0x01, 0x17};
-    std::memcpy(d.m_macAddress, mac, sizeof mac);
-    d.m_hardwareTestFlags = 0x0002; // backlight on
-    std::memcpy(d.m_ipAddress, config.m_ipStaticAddress, 4);
-    std::memcpy(d.m_subnetMask, config.m_ipSubnetMask, 4);
-    std::memcpy(d.m_gatewayAddress, config.m_ipGatewayAddress, 4);
+    d.m_backlightLevel = m_peripherals.backlightLevel;
+    d.m_speakerVolume = m_peripherals.speakerVolume;
+    d.m_speakerFrequency = m_peripherals.speakerFrequency;
+    d.m_chargerFrequency = m_peripherals.chargerFrequency;
+    d.m_hardwareTestFlags = m_peripherals.flags;
+    if (m_touch) {
+        const auto touch = RecordFrom<MAIN_HARDWARE_SETTINGS>(StoredValue(CMD_READ_MAIN_HARDWARE_SETTINGS)).m_touchScreenCalibration;
+        auto pixel = [](uint16_t adc, float slope, float offset) {
+            const float v = static_cast<float>(adc) * slope + offset;
+            return static_cast<uint16_t>(std::isfinite(v) ? std::clamp(v, 0.0f, 65535.0f) : 0.0f);
+        };
+        d.m_hardwareTestFlags |= 1u << 0;
+        d.m_touchAdcX = m_touch->adcX;
+        d.m_touchAdcY = m_touch->adcY;
+        d.m_touchX = pixel(m_touch->adcX, touch.m_slopeX, touch.m_offsetX);
+        d.m_touchY = pixel(m_touch->adcY, touch.m_slopeY, touch.m_offsetY);
+    }
+    m_selfTests.FillDiagnostics(d, now);
     for (int i = 0; i < kMaxChannels; ++i)
         d.m_channels[i] = ChannelStatus(i, now);
     return {RSP_MAIN_DIAGNOSTICS, RecordBytes(d)};
@@ -824,6 +945,11 @@ BoardAnswer CBoardModel::SensorReadings() const
     r.m_boardAdc[0] = 3302;
     r.m_boardAdc[1] = 24010;
     r.m_boardAdc[2] = 1489;
+    for (std::size_t i = 0; i < std::size(r.m_dacValues); ++i) {
+        r.m_dacValues[i] = m_sensorOutputs.values[i];
+        r.m_switches[i] = m_sensorOutputs.switches[i];
+    }
+    r.m_ovpReset = m_sensorOutputs.ovpReset;
     if (m_statusScript.readings)
         m_statusScript.readings(r);
     return {RSP_SENSOR_READINGS, RecordBytes(r)};

@@ -17,6 +17,7 @@
 
 #include "protocol/CommandSet.h"
 #include "protocol/Records.h"
+#include "sim/BoardSelfTests.h"
 #include "sim/BoardContent.h"
 #include "sim/BoardKind.h"
 #include "sim/SimCalibration.h"
@@ -90,6 +91,27 @@ public:
     // ---- scripting (tests, olvane-sim options) ----
     // Delay between CMD_SET_TEST_MODE and m_testState following it; nullopt: it never follows.
     void SetTestStateDelay(std::optional<std::chrono::milliseconds> delay) { m_testStateDelay = delay; }
+    // The board falls out of its test mode by itself (a firmware time-out, the board's own
+    // keys): test state 0 again and the outputs back to the firmware's. DropTestMode does it now;
+    // with SetTestModeDropAfter every test mode the board enters ends that long after (nullopt:
+    // never, the default).
+    void DropTestMode(TimePoint now);
+    void SetTestModeDropAfter(std::optional<std::chrono::milliseconds> after) { m_testDropAfter = after; }
+    // A press on the main board's touch screen as MAIN_DIAGNOSTICS reports it: bit 0 of
+    // m_hardwareTestFlags, the ADC readings, and the coordinates the board computes from them
+    // with the calibration in its hardware settings. nullopt: not pressed.
+    struct TouchPress {
+        uint16_t adcX = 0;
+        uint16_t adcY = 0;
+    };
+    void SetTouch(std::optional<TouchPress> press) { m_touch = press; }
+    // Every CMD_MAIN_TEST, CMD_SENSOR_TEST and CMD_SET_LEL_CURRENT the board received, in order,
+    // whatever it answered.
+    struct TestRequest {
+        uint8_t command;
+        std::vector<uint8_t> payload;
+    };
+    const std::vector<TestRequest>& TestRequests() const { return m_testRequests; }
     void SetServiceAccess(bool allowed) { m_serviceAccess = allowed; }
     // A clock that is not set stands at 2000-01-01 and says so in the identity (and a card's status).
     void SetClockSet(bool set, TimePoint now, int64_t wallClockMs);
@@ -104,7 +126,7 @@ public:
     // How many CMD_ALARM_ACTION of `code` the board has accepted.
     int AlarmActionCount(uint32_t code) const;
     // The main board's card slots (MAIN_DIAGNOSTICS::m_cardSlotTypes), CARD_SLOT_... each.
-    void SetCardSlotTypes(const std::array<uint8_t, kCardSlots>& types) { m_cardSlots = types; }
+    void SetCardSlotTypes(const std::array<uint8_t, kCardSlots>& types) { m_selfTests.SetCardSlotTypes(types); }
     // Holds a channel's reading at `reading` (nullopt: let it move again).
     void SetChannelReading(int channel, std::optional<int32_t> reading);
     void SetChannelLiveState(int channel, uint8_t state);
@@ -138,6 +160,9 @@ public:
     // The calibration procedures: adjust time, scripted results, every CALIBRATION_COMMAND received.
     CSimCalibration& Calibration() { return m_calibration; }
     const CSimCalibration& Calibration() const { return m_calibration; }
+    // The main board's self-tests (memory, storage, Modbus loop-back, card slots): scripted
+    // failures and card slot types.
+    CBoardSelfTests& SelfTests() { return m_selfTests; }
 
 private:
     using Handler = std::function<BoardAnswer(std::span<const uint8_t> payload, TimePoint now)>;
@@ -184,11 +209,16 @@ private:
     BoardAnswer SetClock(std::span<const uint8_t> payload, TimePoint now);
     BoardAnswer SetOperatingMode(std::span<const uint8_t> payload);
     BoardAnswer AlarmAction(uint32_t code);
-    BoardAnswer MemoryTest(std::span<const uint8_t> payload);
+    BoardAnswer MemoryTest(std::span<const uint8_t> payload, TimePoint now);
     BoardAnswer RequestCalibrationDefaults(std::span<const uint8_t> payload, TimePoint now);
     BoardAnswer KeepTestOutputs(uint8_t command, std::span<const uint8_t> payload);
     BoardAnswer SetMcuPins(std::span<const uint8_t> payload);
-    BoardAnswer MainTest(std::span<const uint8_t> payload);
+    BoardAnswer MainTest(std::span<const uint8_t> payload, TimePoint now);
+    BoardAnswer SensorTest(std::span<const uint8_t> payload);
+    BoardAnswer SetLelCurrent(std::span<const uint8_t> payload);
+    BoardAnswer LelCurrentStatus(TimePoint now) const;
+    // The board's test state becomes `mode` (from a request after its delay, or a drop).
+    void ApplyTestState(uint8_t mode, TimePoint now);
     BoardAnswer Calibrate(std::span<const uint8_t> payload, TimePoint now);
     // A passed adjustment stores the channel's new zero or span and flags its calibration changed.
     void EndAdjustment(const CSimCalibration::Ended& ended, TimePoint now);
@@ -213,7 +243,7 @@ private:
     uint32_t Points420(uint8_t readCommand, int channel) const;
     // Where the memory test runs: the main board's SDRAM, a card's internal RAM.
     uint32_t MemoryStart() const { return m_kind == BoardKind::Main ? 0xC0000000u : 0x20000000u; }
-    uint32_t MemorySize() const { return m_kind == BoardKind::Main ? 0x02000000u : 0x00010000u; }
+    uint32_t MemorySize() const { return m_kind == BoardKind::Main ? 0x00200000u : 0x00010000u; }
 
     BoardKind m_kind;
     TimePoint m_start;
@@ -238,6 +268,25 @@ private:
     std::optional<uint8_t> m_pendingTestState;
     TimePoint m_testStateDue{};
     std::optional<std::chrono::milliseconds> m_testStateDelay{std::chrono::milliseconds(0)};
+    std::optional<std::chrono::milliseconds> m_testDropAfter;
+    // What the hardware test (test mode 5) drives; the firmware's own again when a test mode ends.
+    struct MainPeripherals {
+        uint8_t backlightLevel = 80;
+        uint8_t speakerVolume = 50;
+        uint16_t speakerFrequency = 2000;
+        uint16_t chargerFrequency = 0;
+        uint16_t flags = 0x0002; // m_hardwareTestFlags bits 1..7; backlight on
+    };
+    MainPeripherals m_peripherals;
+    struct SensorOutputs {
+        uint16_t values[12]{};
+        uint8_t switches[12]{};
+        uint8_t ovpReset = 0;
+    };
+    SensorOutputs m_sensorOutputs;
+    std::optional<TouchPress> m_touch;
+    std::vector<TestRequest> m_testRequests;
+    std::optional<TimePoint> m_testDropAt;
     OPERATING_MODE m_operatingMode{};
     bool m_serviceAccess = true;
     uint16_t m_errorFlags = 0;
@@ -255,13 +304,12 @@ private:
     TIMEZONE_INFO m_timeZone{};
 
     StatusScript m_statusScript;
-    std::array<uint8_t, 44> m_memoryTestResult{};
+    CBoardSelfTests m_selfTests{MemoryStart(), MemorySize()};
     CHANNEL_CALIBRATION m_calibrationDefaults{};
     std::optional<CHANNEL_CALIBRATION> m_pendingCalibrationDefaults; // ready at m_calibrationDefaultsDue
     TimePoint m_calibrationDefaultsDue{};
     std::chrono::milliseconds m_calibrationDefaultsDelay{kCalibrationDefaultsTime};
     bool m_confirmChannelWrites = true;
     std::map<uint32_t, int> m_alarmActions; // accepted, by code
-    std::array<uint8_t, kCardSlots> m_cardSlots = MainCardSlots();
     CSimCalibration m_calibration;
 };

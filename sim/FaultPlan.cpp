@@ -18,7 +18,7 @@ constexpr KindName kKinds[] = {
     {"wrong-type", FaultKind::WrongType, false, true},  {"error", FaultKind::Error, true, true},
     {"short", FaultKind::ShortRecord, false, true},     {"restart", FaultKind::Restart, false, false},
     {"hid-silence", FaultKind::HidSilence, true, true}, {"report-length", FaultKind::ReportLength, true, true},
-    {"unplug", FaultKind::Unplug, false, true},
+    {"unplug", FaultKind::Unplug, false, true},       {"test-exit", FaultKind::TestExit, false, true},
 };
 
 bool IsTimedKind(FaultKind k) { return k == FaultKind::Restart || k == FaultKind::HidSilence || k == FaultKind::Unplug; }
@@ -96,7 +96,12 @@ std::optional<FaultSpec> ParseFaultSpec(std::string_view text, BoardKind board, 
         error = "fault '" + whole + "' is declared at connection and takes no trigger";
         return std::nullopt;
     }
-    if (f.trigger == FaultTrigger::After && !IsTimedKind(f.kind)) {
+    if (f.kind == FaultKind::TestExit && !(f.trigger == FaultTrigger::Every && f.value) &&
+        !(f.trigger == FaultTrigger::After && !f.value)) {
+        error = "fault '" + whole + "' is test-exit:MS (every test mode) or test-exit@after=MS (once)";
+        return std::nullopt;
+    }
+    if (f.trigger == FaultTrigger::After && !IsTimedKind(f.kind) && f.kind != FaultKind::TestExit) {
         error = "fault '" + whole + "' belongs to an exchange: use cmd=N or nth=N";
         return std::nullopt;
     }
@@ -118,10 +123,13 @@ std::string_view FaultSpecHelp()
            "    hid-silence:MS       push no status for MS milliseconds (main)\n"
            "    report-length:N      declare input and output reports of N bytes (main)\n"
            "    unplug[:MS]          close the pty or socket; plug in again after MS (default never)\n"
+           "    test-exit:MS         drop out of every test mode MS milliseconds after entering it\n"
+           "    test-exit@after=MS   drop out of the test mode the board is in, once, MS after the start\n"
            "  TRIGGER:\n"
            "    cmd=N                every exchange of command N\n"
            "    nth=N                the Nth exchange only (counted from 1)\n"
-           "    after=MS             once, MS milliseconds after the start (restart, hid-silence, unplug)\n"
+           "    after=MS             once, MS milliseconds after the start (restart, hid-silence, unplug,\n"
+           "                         test-exit)\n"
            "  Without a trigger an answer fault hits every exchange; restart, hid-silence and\n"
            "  unplug happen at the start.\n";
 }
@@ -142,6 +150,7 @@ void CFaultPlan::Apply(const FaultSpec& f, ExchangeFaults& out)
     case FaultKind::HidSilence: out.hidSilenceMs = f.value.value_or(0); break;
     case FaultKind::ReportLength: break; // declared, not injected
     case FaultKind::Unplug: out.unplugMs = f.value.value_or(0); break;
+    case FaultKind::TestExit: out.testExit = true; break;
     }
 }
 
@@ -149,7 +158,8 @@ ExchangeFaults CFaultPlan::AtExchange(uint8_t command, uint64_t exchange)
 {
     ExchangeFaults out;
     std::erase_if(m_faults, [&](const FaultSpec& f) {
-        const bool hit = (f.trigger == FaultTrigger::Every && !IsTimedKind(f.kind) && f.kind != FaultKind::ReportLength) ||
+        const bool hit = (f.trigger == FaultTrigger::Every && !IsTimedKind(f.kind) && f.kind != FaultKind::ReportLength &&
+                          f.kind != FaultKind::TestExit) ||
                          (f.trigger == FaultTrigger::Command && f.triggerValue == command) ||
                          (f.trigger == FaultTrigger::Nth && static_cast<uint64_t>(f.triggerValue) == exchange);
         if (hit)
@@ -178,6 +188,14 @@ std::optional<int64_t> CFaultPlan::NextDueMs() const
         if (f.trigger == FaultTrigger::After && (!next || f.triggerValue < *next))
             next = f.triggerValue;
     return next;
+}
+
+std::optional<int> CFaultPlan::TestModeLifetimeMs() const
+{
+    for (const FaultSpec& f : m_faults)
+        if (f.kind == FaultKind::TestExit && f.trigger == FaultTrigger::Every)
+            return f.value;
+    return std::nullopt;
 }
 
 std::optional<uint16_t> CFaultPlan::DeclaredReportLength() const

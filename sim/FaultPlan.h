@@ -15,6 +15,8 @@
 //   hid-silence:MS       the main board pushes no status for MS milliseconds
 //   report-length:N      the main board declares input and output reports of N bytes
 //   unplug[:MS]          the pty or socket is closed; plugged in again after MS (default never)
+//   test-exit:MS         the board drops out of every test mode it enters MS ms after entering it
+//   test-exit@after=MS   the board drops out of the test mode it is in, once, MS after the start
 // TRIGGER: cmd=N (every exchange of command N), nth=N (the Nth exchange only, counted from 1),
 // after=MS (once, MS after the start). Without a trigger an answer fault hits every exchange
 // and restart, hid-silence and unplug happen at the start.
@@ -38,6 +40,7 @@ enum class FaultKind {
     HidSilence,
     ReportLength,
     Unplug,
+    TestExit,
 };
 
 enum class FaultTrigger { Every, Command, Nth, After };
@@ -69,6 +72,7 @@ struct ExchangeFaults {
     bool restart = false;
     std::optional<int> hidSilenceMs;
     std::optional<int> unplugMs; // 0: for good
+    bool testExit = false;
 };
 
 class CFaultPlan {
@@ -84,6 +88,8 @@ public:
     std::optional<int64_t> NextDueMs() const;
     // The report length the main board declares when a report-length fault is set.
     std::optional<uint16_t> DeclaredReportLength() const;
+    // How long each test mode lasts when a test-exit:MS fault without a trigger is set.
+    std::optional<int> TestModeLifetimeMs() const;
 
 private:
     static void Apply(const FaultSpec& fault, ExchangeFaults& out);

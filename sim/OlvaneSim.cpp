@@ -46,6 +46,8 @@ constexpr const char* kUsage =
     "  --adjust-result CHANNEL=CODE     main, sensor: the channel's adjustments end with result\n"
     "                                   CODE (0 passed, 1..16 the board's reasons); CHANNEL as\n"
     "                                   the calibration lists name it (1A..8D, 1..4); repeatable\n"
+    "  --self-test-failure TEST         main board: the self-test TEST fails (memory, sdcard,\n"
+    "                                   usb-drive, save-logs, modbus); may be repeated\n"
     "  --help                           this text\n";
 
 int Usage(const std::string& problem)
@@ -131,6 +133,7 @@ int main(int argc, char** argv)
     bool unconfirmedChannelWrites = false;
     std::optional<int> adjustTime;
     std::vector<std::string_view> adjustResults;
+    std::vector<SelfTestFailure> failures;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
         auto value = [&]() -> std::optional<std::string_view> {
@@ -175,6 +178,11 @@ int main(int argc, char** argv)
                 return Usage("bad adjust time '" + std::string(*v) + "'");
         } else if (a == "--adjust-result") {
             adjustResults.push_back(*v);
+        } else if (a == "--self-test-failure") {
+            const auto failure = ParseSelfTestFailure(*v);
+            if (!failure)
+                return Usage("unknown self-test '" + std::string(*v) + "'");
+            failures.push_back(*failure);
         } else if (a == "--test-state-delay") {
             const auto ms = ParseNonNegative(*v);
             if (!ms && *v != "never")
@@ -233,6 +241,8 @@ int main(int argc, char** argv)
             m.Calibration().SetAdjustTime(std::chrono::milliseconds(*adjustTime));
         for (auto [channel, code] : results)
             m.Calibration().SetResult(channel, code);
+        for (SelfTestFailure failure : failures)
+            m.SelfTests().SetFailure(failure, true);
     });
     if (testStateDelay)
         board->Edit([&](CBoardModel& m) {

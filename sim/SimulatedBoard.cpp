@@ -58,6 +58,8 @@ CSimulatedBoard::CSimulatedBoard(const SimulatedBoardOptions& options)
 {
     for (const FaultSpec& f : options.faults)
         m_faults.Add(f);
+    if (const std::optional<int> lifetime = m_faults.TestModeLifetimeMs())
+        m_model.SetTestModeDropAfter(std::chrono::milliseconds(*lifetime));
 }
 
 CSimulatedBoard::~CSimulatedBoard()
@@ -143,6 +145,8 @@ void CSimulatedBoard::AddFault(const FaultSpec& fault)
         } else {
             m_faults.Add(fault);
         }
+        if (const std::optional<int> lifetime = m_faults.TestModeLifetimeMs())
+            m_model.SetTestModeDropAfter(std::chrono::milliseconds(*lifetime));
     }
     Wake();
 }
@@ -175,6 +179,8 @@ CSimulatedBoard::Exchanged CSimulatedBoard::Exchange(uint8_t command, std::span<
 
 void CSimulatedBoard::ApplyEventFaults(const ExchangeFaults& faults, TimePoint now)
 {
+    if (faults.testExit)
+        m_model.DropTestMode(now);
     if (faults.hidSilenceMs)
         SilencePushes(std::chrono::milliseconds(*faults.hidSilenceMs), now);
     if (faults.unplugMs) {

@@ -10,6 +10,8 @@
 #include "config/gui/ChannelCommands.h"
 #include "firmware/gui/FirmwareCommands.h"
 #include "hwtest/gui/CycleTestCommands.h"
+#include "hwtest/gui/BoardTestCommands.h"
+#include "hwtest/gui/HwTestCommands.h"
 #include "panes/gui/PanesCommands.h"
 
 void RegisterAreaCommands(CCommandTable& table)
@@ -24,5 +26,7 @@ void RegisterAreaCommands(CCommandTable& table)
     RegisterFirmwareCommands(table);
     RegisterCalibrationCommands(table);
     RegisterCycleTestCommands(table);
+    RegisterHwTestCommands(table);
+    RegisterBoardTestCommands(table);
     RegisterPendingCommands(table);
 }

@@ -20,8 +20,6 @@ bool WhenLogsSavable(const CommandState& s)
     return WhenServiceOnMain(s) && (s.mainStatusFlags & STATUS_FLAG_SAVE_LOGS) != 0;
 }
 
-bool TestScreenShown(const CommandState& s) { return (s.mainStatusFlags & STATUS_FLAG_TEST_SCREEN) != 0; }
-
 } // namespace
 
 void RegisterPendingCommands(CCommandTable& table)
@@ -33,19 +31,13 @@ void RegisterPendingCommands(CCommandTable& table)
         // setup
         // calibrate
         // tests
-        {ID_SET_LEDS, "LEDs...", "LEDs...", "Switch the board's LEDs by hand.", I::Leds, WhenIdentified},
         {ID_BUTTON_TEST_MCU_PINS, "MCU Pins...", "MCU Pins...", "Drive and read the microcontroller's pins.", I::McuPins, WhenIdentified},
         {ID_SET_RELAYS, "Relays...", "Relays...", "Switch the relays by hand.", I::Relays, WhenRelaysSwitchable},
         {ID_BUTTON_TEST_PERIPHERALS, "Hardware Test...", "Hardware\nTest...", "Exercise the board's peripherals.", I::Peripherals, WhenServiceOnMainOrSensor},
-        {ID_BUTTON_TEST_MEMORY, "Memory...", "Memory...", "Test the main board's memories.", I::Memory, WhenServiceOnMain},
-        {ID_BUTTON_TEST_CARD_SLOTS, "Card Slots...", "Card Slots...", "Test the main board's card slots.", I::CardSlots, WhenServiceOnMainInTest<6>},
         {ID_BUTTON_CALIBRATE_TOUCH_SCREEN, "Touch Screen...", "Touch Screen...", "Calibrate the main board's touch screen.", I::TouchScreen, WhenServiceOnMainWithoutTest},
-        {ID_BUTTON_TEST_MODBUS, "Modbus...", "Modbus...", "Test the main board's Modbus ports.", I::Modbus, WhenServiceOnMainInTest<8>},
         {ID_BUTTON_TEST_SDCARD, "SD Card...", "SD Card...", "Test the main board's SD card.", I::SdCard, WhenServiceOnMainInTest<9>},
         {ID_BUTTON_TEST_USB_FLASH_DRIVE, "USB Drive...", "USB Drive...", "Test the main board's USB flash drive port.", I::UsbDrive, WhenServiceOnMainInTest<10>},
-        {ID_ETHERNET_TEST, "Ethernet...", "Ethernet...", "Test the main board's Ethernet port.", I::Ethernet, WhenServiceOnMain},
         {ID_BUTTON_LEL_CURRENT, "LEL Current...", "LEL Current...", "Control the LEL sensor current of a sensor card.", I::LelCurrent, WhenServiceOnSensor},
-        {ID_BUTTON_LCD_TEST_SCREEN, "Test Screen", "Test Screen", "Show or hide the LCD test screen of the main board.", I::TestScreen, WhenServiceOnMainWithoutTest, TestScreenShown},
         {ID_BUTTON_SAVE_LOGS_TO_FLASH_DRIVE, "Save Logs...", "Save Logs...", "Save the board's logs to a USB flash drive.", I::SaveLogs, WhenLogsSavable},
     };
     // clang-format on

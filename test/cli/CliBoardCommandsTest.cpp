@@ -13,6 +13,7 @@
 #include "test/support/SimProcess.h"
 #include "test/support/SimTrace.h"
 #include "test/support/TestProcess.h"
+#include "test/support/TraceFile.h"
 
 namespace {
 

@@ -260,7 +260,7 @@ TEST(CliCalibrate, SigintStillLeavesTheProcedure)
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         Sim sim("main", {"--adjust-time", "60000"}, "sigint" + std::to_string(signal));
-        CBackgroundProcess cli(CliArgs({"calibrate", "gas", "-d", sim.Device(), "--channels", "1A"}));
+        CStartedProcess cli(CliArgs({"calibrate", "gas", "-d", sim.Device(), "--channels", "1A"}));
         std::optional<std::string> line;
         while ((line = cli.ReadLine(10000)) && *line != "1A Adjusting Gas") {
         }

@@ -130,7 +130,9 @@ TEST(CardConformance, SensorCardAnswersEveryCommandOfItsKind)
         ReadRow(CMD_READ_SENSOR_HARDWARE_SETTINGS, RSP_SENSOR_HARDWARE_SETTINGS, 64),
         AckRow(CMD_WRITE_SENSOR_HARDWARE_SETTINGS, std::vector<uint8_t>(64, 0)),
         ReadRow(CMD_READ_SENSOR_READINGS, RSP_SENSOR_READINGS, 88),
-        AckRow(CMD_SENSOR_TEST, std::vector<uint8_t>(16, 0)),
+        AckRow(CMD_SENSOR_TEST, {5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), // OVP reset off
+        RefusedRow(CMD_SENSOR_TEST, std::vector<uint8_t>(16, 0), 2),             // no code 0
+        RefusedRow(CMD_SENSOR_TEST, {1, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 5), // output 12
         AckRow(CMD_CALIBRATE, CalibrationPayload(1)), // leave the procedure: no channel marked
         RefusedRow(CMD_CALIBRATE, CalibrationPayload(7), 2), // an operation the firmware does not know
         ReadRow(CMD_READ_420_INPUT_CALIBRATION, RSP_420_INPUT_CALIBRATION, 16),
@@ -138,7 +140,8 @@ TEST(CardConformance, SensorCardAnswersEveryCommandOfItsKind)
         ReadRow(CMD_READ_420_OUTPUT_CALIBRATION, RSP_420_OUTPUT_CALIBRATION, 16),
         AckRow(CMD_WRITE_420_OUTPUT_CALIBRATION, std::vector<uint8_t>(16, 0)),
         ReadRow(CMD_READ_LEL_CURRENT_STATUS, RSP_LEL_CURRENT_STATUS, 176),
-        AckRow(CMD_SET_LEL_CURRENT, std::vector<uint8_t>(28, 0)),
+        AckRow(CMD_SET_LEL_CURRENT, [] { std::vector<uint8_t> p(28, 0); p[0] = 3; return p; }()), // defaults
+        RefusedRow(CMD_SET_LEL_CURRENT, std::vector<uint8_t>(28, 0), 5),                           // no code 0
         AckRow(CMD_REQUEST_CALIBRATION_DEFAULTS, defaultsRequest),
         ReadRow(CMD_READ_CALIBRATION_DEFAULTS, RSP_CALIBRATION_DEFAULTS, 72),
         // what a sensor card does not have

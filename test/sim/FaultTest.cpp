@@ -211,12 +211,42 @@ TEST(Faults, SpecsTheBoardCannotInjectAreRefused)
         {"hid-silence:100", BoardKind::Relay},
         {"report-length:3000", BoardKind::Sensor},
         {"report-length:3000@cmd=1", BoardKind::Main},
+        {"test-exit", BoardKind::Main},
+        {"test-exit:100@cmd=3", BoardKind::Relay},
+        {"test-exit:100@after=50", BoardKind::Sensor},
     };
     for (auto [text, kind] : rows) {
         std::string error;
         EXPECT_FALSE(ParseFaultSpec(text, kind, error)) << text;
         EXPECT_FALSE(error.empty()) << text;
     }
+}
+
+TEST(Faults, TestExitDropsTheBoardOutOfItsTestModes)
+{
+    // Every test mode lasts 200 ms; the status shows it, then test state 0 again.
+    auto board = StartWithFaults(BoardKind::Relay, {"test-exit:200"});
+    CCardClient pc(board->DevicePath());
+    auto testState = [&] { return pc.Exchange(CMD_READ_RELAY_STATUS).at(4 + 6); };
+    const uint8_t leds[] = {TEST_MODE_LEDS, 0, 0, 0};
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(pc.Exchange(CMD_SET_TEST_MODE, leds), EncodeFrame(RSP_ACK, std::vector<uint8_t>{CMD_SET_TEST_MODE}));
+        const auto entered = std::chrono::steady_clock::now();
+        EXPECT_EQ(testState(), TEST_MODE_LEDS);
+        EXPECT_TRUE(WaitUntil([&] { return testState() == 0; }));
+        EXPECT_GE(std::chrono::steady_clock::now() - entered, 190ms);
+    }
+
+    // Once, at a time: the board in a test mode then falls out of it.
+    auto once = StartWithFaults(BoardKind::Relay, {"test-exit@after=800"});
+    CCardClient pc2(once->DevicePath());
+    ASSERT_EQ(pc2.Exchange(CMD_SET_TEST_MODE, leds).size(), 5u);
+    EXPECT_EQ(pc2.Exchange(CMD_READ_RELAY_STATUS).at(4 + 6), TEST_MODE_LEDS);
+    EXPECT_TRUE(WaitUntil([&] { return pc2.Exchange(CMD_READ_RELAY_STATUS).at(4 + 6) == 0; }, 3000));
+    std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(pc2.Exchange(CMD_SET_TEST_MODE, leds).size(), 5u);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(pc2.Exchange(CMD_READ_RELAY_STATUS).at(4 + 6), TEST_MODE_LEDS) << "only once";
 }
 
 TEST(Faults, EveryFrameIsTracedBothWays)

@@ -4,6 +4,7 @@
 // board received.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -21,6 +22,7 @@
 #include "links/FixedDeviceList.h"
 #include "links/HardwarePoller.h"
 #include "sim/SimulatedBoard.h"
+#include "test/support/SimReceived.h"
 
 // The profile folder is fixed for the whole executable: the platform settings remember it
 // from their first use.
@@ -43,14 +45,27 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 10000)
     return true;
 }
 
-// Runs `drive` on the first modal dialog of type T once it is open.
-template <class T> void WhenOpen(std::function<void(T&)> drive)
+// Runs `drive` on the first modal dialog of type T once it is open (within `ms`). It looks every
+// 10 ms from the event loop without a loop of its own, so whatever runs before the dialog opens
+// (a wait that keeps the window live) is never held up by the looking. Deleting the returned
+// timer stops a look whose dialog never came.
+template <class T> QPointer<QTimer> WhenOpen(std::function<void(T&)> drive, int ms = 10000)
 {
-    QTimer::singleShot(0, [drive] {
-        T* dialog = nullptr;
-        if (WaitFor([&] { return (dialog = qobject_cast<T*>(QApplication::activeModalWidget())) != nullptr; }))
+    auto* timer = new QTimer;
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, drive, since, ms] {
+        T* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog && since->elapsed() <= ms)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (dialog)
             drive(*dialog);
     });
+    timer->start();
+    return timer;
 }
 
 // One data folder and lock folder for one test.
@@ -79,37 +94,6 @@ struct TestFolders {
 inline void PostNotify(QObject* frame, uint32_t message, int64_t wParam, int64_t lParam = 0)
 {
     QCoreApplication::postEvent(frame, new CNotifyEvent(Notification{message, wParam, lParam, {}}));
-}
-
-struct Received {
-    uint8_t command;
-    std::vector<uint8_t> payload;
-};
-
-// Every command a simulated board received, in order: frames on a card's pty, reports on the
-// main board's HID seam.
-inline std::vector<Received> ReceivedCommands(const CSimulatedBoard& board)
-{
-    std::vector<Received> out;
-    for (const TraceEntry& e : board.Trace()) {
-        if (e.tx)
-            continue;
-        if (board.Kind() == BoardKind::Main) {
-            if (e.bytes.size() >= 2)
-                out.push_back({e.bytes[1], {e.bytes.begin() + 2, e.bytes.end()}});
-        } else if (e.bytes.size() >= 4) {
-            out.push_back({e.bytes[0], {e.bytes.begin() + 4, e.bytes.end()}});
-        }
-    }
-    return out;
-}
-
-inline int CountReceived(const CSimulatedBoard& board, uint8_t command)
-{
-    int n = 0;
-    for (const Received& r : ReceivedCommands(board))
-        n += r.command == command;
-    return n;
 }
 
 // Makes the poller talk to the simulated board whose list entry starts with `prefix` and waits

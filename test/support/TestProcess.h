@@ -14,25 +14,32 @@ struct ProcessResult {
 
 ProcessResult RunProcess(const std::vector<std::string>& argv);
 
-// A program running in the background, as a script starts one and interrupts it: its stdout is
-// read line by line while it runs, its stderr collected when it ends. Killed if still running
-// when the object goes.
-class CBackgroundProcess {
+// A program running beside the test, which may signal it (Ctrl-C) while it runs.
+class CStartedProcess {
 public:
-    explicit CBackgroundProcess(const std::vector<std::string>& argv);
-    ~CBackgroundProcess();
-    CBackgroundProcess(const CBackgroundProcess&) = delete;
-    CBackgroundProcess& operator=(const CBackgroundProcess&) = delete;
+    explicit CStartedProcess(const std::vector<std::string>& argv);
+    ~CStartedProcess(); // waits for the end
+    CStartedProcess(const CStartedProcess&) = delete;
+    CStartedProcess& operator=(const CStartedProcess&) = delete;
 
-    // The next line of stdout (without its newline) within `ms`; nullopt at its end or time-out.
-    std::optional<std::string> ReadLine(int ms);
+    bool Started() const { return m_pid > 0; }
     void Signal(int signal);
-    // Waits for the exit: the exit code, the stdout not yet read and all of stderr.
+    // Collects output until stdout holds `text` (true) or `timeoutMs` has passed (false).
+    bool WaitForOutput(const std::string& text, int timeoutMs);
+    // The next line of stdout not yet read (without its newline) within `timeoutMs`; nullopt at
+    // its end or time-out. What Wait returns still holds every line.
+    std::optional<std::string> ReadLine(int timeoutMs);
+    // Collects the rest of the output and the exit status.
     ProcessResult Wait();
 
 private:
+    // Reads what is there within `timeoutMs`; false once both pipes are closed.
+    bool Collect(int timeoutMs);
+
     pid_t m_pid = -1;
     int m_out = -1;
     int m_err = -1;
-    std::string m_buffer;
+    bool m_waited = false;
+    ProcessResult m_result;
+    std::size_t m_lineRead = 0; // stdout up to here has been handed out by ReadLine
 };

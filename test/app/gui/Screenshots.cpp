@@ -53,6 +53,8 @@
 #include "firmware/gui/DlgBackgroundStatus.h"
 #include "firmware/gui/DlgDfuMapping.h"
 #include "firmware/gui/DlgSetSerialNumber.h"
+#include "hwtest/TestModeSession.h"
+#include "hwtest/gui/DlgSetLeds.h"
 #include "firmware/gui/FirmwareCommands.h"
 #include "hwtest/CycleTest.h"
 #include "hwtest/CycleTestStart.h"
@@ -466,6 +468,21 @@ int main(int argc, char** argv)
     failures += ChannelShots(app, QDir(out), suffix);
     failures += CalibrationShots(frame, poller->Device(), QDir(out), suffix);
     failures += ConfigShots(app, QDir(out), suffix, home.path() + "/data/");
+    // "Set LEDs" on the simulated main board, in its test mode.
+    {
+        CTestModeSession session(poller->Device(), TEST_MODE_LEDS);
+        session.Enter();
+        if (TickUntilSettled(session, nullptr) == TestSessionEvent::Entered) {
+            CDlgSetLeds leds(session, nullptr, frame);
+            leds.show();
+            if (!Grab(&leds, QDir(out).filePath(QString("set-leds%1.png").arg(suffix))))
+                ++failures;
+        } else {
+            ++failures;
+        }
+        session.Leave();
+        TickUntilSettled(session, nullptr);
+    }
     CSplashWindow* about = CSplashWindow::ShowSplash(frame, app.Version());
     Settle(300);
     if (!Grab(about, QDir(out).filePath(QString("about-box%1.png").arg(suffix))))

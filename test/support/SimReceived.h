@@ -1,0 +1,47 @@
+#pragma once
+// What a simulated board received, read from its trace: frames on a card's pty, reports on the
+// main board's HID seam. Core and GUI tests check the bytes the board got with these.
+#include <cstdint>
+#include <vector>
+
+#include "sim/SimulatedBoard.h"
+
+struct Received {
+    uint8_t command;
+    std::vector<uint8_t> payload;
+};
+
+// Every command the board received, in order.
+inline std::vector<Received> ReceivedCommands(const CSimulatedBoard& board)
+{
+    std::vector<Received> out;
+    for (const TraceEntry& e : board.Trace()) {
+        if (e.tx)
+            continue;
+        if (board.Kind() == BoardKind::Main) {
+            if (e.bytes.size() >= 2)
+                out.push_back({e.bytes[1], {e.bytes.begin() + 2, e.bytes.end()}});
+        } else if (e.bytes.size() >= 4) {
+            out.push_back({e.bytes[0], {e.bytes.begin() + 4, e.bytes.end()}});
+        }
+    }
+    return out;
+}
+
+inline int CountReceived(const CSimulatedBoard& board, uint8_t command)
+{
+    int n = 0;
+    for (const Received& r : ReceivedCommands(board))
+        n += r.command == command;
+    return n;
+}
+
+// The payloads of every `command` the board received, in order.
+inline std::vector<std::vector<uint8_t>> ReceivedPayloads(const CSimulatedBoard& board, uint8_t command)
+{
+    std::vector<std::vector<uint8_t>> out;
+    for (const Received& r : ReceivedCommands(board))
+        if (r.command == command)
+            out.push_back(r.payload);
+    return out;
+}
