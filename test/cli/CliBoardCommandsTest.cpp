@@ -11,9 +11,8 @@
 
 #include "cli/CliRecord.h"
 #include "test/support/SimProcess.h"
-#include "test/support/SimTrace.h"
-#include "test/support/TestProcess.h"
 #include "test/support/TraceFile.h"
+#include "test/support/TestProcess.h"
 
 namespace {
 

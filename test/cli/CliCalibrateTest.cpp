@@ -12,7 +12,7 @@
 #include "protocol/CommandSet.h"
 #include "protocol/RecordBytes.h"
 #include "test/support/SimProcess.h"
-#include "test/support/SimTrace.h"
+#include "test/support/TraceFile.h"
 #include "test/support/TestProcess.h"
 
 namespace {
