@@ -316,10 +316,10 @@ TEST(AdjustProcedure, AdjustmentsEndAsTheBoardReports)
                                                  ? AdjustResultText(c.result)
                                                  : std::string_view(""));
 
-        // Two seconds of ticks: a failure alternates once a second (every ten ticks).
+        // Three seconds of ticks: a failure alternates once a second (every ten ticks).
         std::set<std::string> finished;
         std::vector<std::string> sequence;
-        for (int tick = 0; tick < 20; ++tick) {
+        for (int tick = 0; tick < 30; ++tick) {
             p.Tick();
             finished.insert(p.Row(c.channel).status);
             sequence.push_back(p.Row(c.channel).status);
@@ -327,10 +327,15 @@ TEST(AdjustProcedure, AdjustmentsEndAsTheBoardReports)
         }
         EXPECT_EQ(finished, c.finished);
         if (c.finished.size() == 2) {
-            int changes = 0;
+            // Where the window starts in the blink depends on how many ticks came before, so
+            // only the runs between two changes are whole: each lasts exactly ten ticks.
+            std::vector<std::size_t> changesAt;
             for (std::size_t i = 1; i < sequence.size(); ++i)
-                changes += sequence[i] != sequence[i - 1];
-            EXPECT_EQ(changes, 2) << "twenty ticks hold two changes of the blink";
+                if (sequence[i] != sequence[i - 1])
+                    changesAt.push_back(i);
+            ASSERT_GE(changesAt.size(), 2u) << ::testing::PrintToString(sequence);
+            for (std::size_t i = 1; i < changesAt.size(); ++i)
+                EXPECT_EQ(changesAt[i] - changesAt[i - 1], 10u) << ::testing::PrintToString(sequence);
         }
         EXPECT_EQ(p.Row(c.channel).checked, c.checkedAfter);
         EXPECT_EQ(p.SelectAllText(), c.checkedAfter ? "Deselect\r\nAll" : "Select\r\nAll");

@@ -162,7 +162,8 @@ private slots:
         QCOMPARE(view->DaysEdit()->text(), QString("0"));
         QCOMPARE(view->HoursEdit()->text(), QString("1"));
         QCOMPARE(view->MinutesEdit()->text(), QString("0"));
-        QVERIFY(view->findChild<QGroupBox*>("testDuration")->isVisible());
+        // The document area opens once the new window is complete, from the event loop.
+        QTRY_VERIFY(view->findChild<QGroupBox*>("testDuration")->isVisible());
         auto* relayTest = view->findChild<QGroupBox*>("relayTest");
         QCOMPARE(relayTest != nullptr, kind == CycleTestKind::Relay);
         if (kind == CycleTestKind::Relay) {
