@@ -1,6 +1,6 @@
 #pragma once
 // The data exchange of a dialog's edit boxes: how their texts are read as numbers, how numbers
-// are shown in them, and the class library's texts of a refused entry. Always the C locale,
+// are shown in them, and the standard texts of a refused entry. Always the C locale,
 // whatever the user's locale says.
 #include <cstdint>
 #include <optional>

@@ -18,7 +18,7 @@ class CDevice;
 
 inline constexpr char kOvpResetNoteText[] = "OVP Reset must be on or pulsing for strobe or buzzer to work.";
 
-// A value a control takes, with the class library's range check.
+// A value a control takes, with the standard range check.
 struct ValueRange {
     int min;
     int max;

@@ -47,7 +47,7 @@ std::string_view KindName(CycleTestKind kind);
 std::optional<CycleTestKind> ParseKindName(std::string_view name);
 
 inline constexpr int32_t kCycleTestFileVersion = 1;
-// The class library's text for a file it cannot read as a document.
+// The standard text for a file it cannot read as a document.
 inline constexpr char kUnexpectedFileFormatText[] = "Unexpected file format.";
 
 // The file's bytes for `settings`: the version and the kind's values.

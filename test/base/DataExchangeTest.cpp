@@ -1,6 +1,6 @@
 // Reading and showing the numbers of a dialog's edit boxes: the leading number of a text as the
 // C library reads it (glibc's strtoll and strtod in the C locale are the peer), never the
-// user's locale, and the class library's texts of a refused entry.
+// user's locale, and the standard texts of a refused entry.
 #include <gtest/gtest.h>
 
 #include <cerrno>

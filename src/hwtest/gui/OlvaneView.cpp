@@ -22,7 +22,7 @@ QLineEdit* IntegerEdit(const char* name)
     return edit;
 }
 
-// The data exchange of one integer control: the whole int32 range, the class library's text.
+// The data exchange of one integer control: the whole int32 range, the standard text.
 CResult<int> ReadInteger(const QLineEdit* edit) { return DdxInteger(edit->text().toStdString(), INT_MIN, INT_MAX); }
 
 } // namespace

@@ -2,7 +2,7 @@
 // The form views of the cycle-test documents, one per board kind, each shown in an MDI child
 // window: the test duration in days, hours and minutes, and for a relay card the relay change
 // rate and order. A view fills its controls from its document and reads them back (each an
-// integer, checked with the class library's text) before the document is saved, closed or its
+// integer, checked with the standard text) before the document is saved, closed or its
 // test started; the Start command of the ribbon is the active view's.
 #include <QWidget>
 #include <functional>

@@ -188,7 +188,7 @@ private slots:
 
     // Save asks for a name the first time, writes the exact bytes, renames the window and puts the
     // file first in the recent files; Open (and a recent file) shows what was saved. A value that
-    // is not an integer stops the save with the class library's text.
+    // is not an integer stops the save with the standard text.
     void SaveWritesTheFileAndOpenShowsIt()
     {
         CycleTestProgram program(false);
