@@ -47,8 +47,10 @@ TEST(ChannelSettingsForm, OxygenDefaultsAsTheDialogShowsThem)
     EXPECT_EQ(form[F::NoiseFilter].choice, 4) << "\"5 seconds\"";
     EXPECT_EQ(form[F::Location].text, "Pump Room");
     EXPECT_EQ(form[F::ModbusAddress].text, "0");
-    EXPECT_EQ(ChannelSettingsChoices(F::Alarm(2, F::Strobe)),
-              (std::vector<const char*>{"No Strobe", "Non-Resettable", "Resettable"}));
+    // The texts, not where the compiler put them.
+    const std::vector<const char*> choices = ChannelSettingsChoices(F::Alarm(2, F::Strobe));
+    EXPECT_EQ(std::vector<std::string>(choices.begin(), choices.end()),
+              (std::vector<std::string>{"No Strobe", "Non-Resettable", "Resettable"}));
 }
 
 TEST(ChannelSettingsForm, DelaysAndSetpointsAreCheckedWithTheDialogsTexts)
@@ -151,10 +153,10 @@ TEST(ChannelSettingsForm, MultiSelectionWritesOnlyWhatWasSet)
     ASSERT_FALSE(build.problem) << build.problem->message;
     for (const ChannelSettingsEntry& e : both) {
         const CHANNEL_SETTINGS w = ChannelSettingsToWrite(e.settings, build);
-        EXPECT_EQ(w.s_alarm[0].s_setpoint, 12000);
-        EXPECT_EQ(w.s_alarm[0].s_type, e.settings.s_alarm[0].s_type);
-        EXPECT_EQ(w.s_alarm[1].s_setpoint, e.settings.s_alarm[1].s_setpoint);
-        EXPECT_EQ(w.s_modbusAddress, e.settings.s_modbusAddress);
+        EXPECT_EQ(+w.s_alarm[0].s_setpoint, 12000);
+        EXPECT_EQ(+w.s_alarm[0].s_type, e.settings.s_alarm[0].s_type);
+        EXPECT_EQ(+w.s_alarm[1].s_setpoint, e.settings.s_alarm[1].s_setpoint);
+        EXPECT_EQ(+w.s_modbusAddress, +e.settings.s_modbusAddress);
         EXPECT_EQ(FixedText(w.s_location), FixedText(e.settings.s_location));
         EXPECT_EQ(FixedText(w.s_sensorGasName), "Methane");
     }
@@ -182,10 +184,10 @@ TEST(ChannelSettingsForm, DifferentGasRangesShowNoneAndKeepEachOnesGas)
     for (const ChannelSettingsEntry& e : both) {
         const CHANNEL_SETTINGS w = ChannelSettingsToWrite(e.settings, build);
         EXPECT_EQ(FixedText(w.s_sensorGasName), FixedText(e.settings.s_sensorGasName));
-        EXPECT_EQ(w.s_sensorRange, e.settings.s_sensorRange);
-        EXPECT_EQ(w.s_sensorHead, e.settings.s_sensorHead);
-        EXPECT_EQ(w.s_sensorFormat, e.settings.s_sensorFormat);
-        EXPECT_EQ(w.s_sensorDeadBand, e.settings.s_sensorDeadBand);
+        EXPECT_EQ(+w.s_sensorRange, +e.settings.s_sensorRange);
+        EXPECT_EQ(+w.s_sensorHead, +e.settings.s_sensorHead);
+        EXPECT_EQ(+w.s_sensorFormat, +e.settings.s_sensorFormat);
+        EXPECT_EQ(+w.s_sensorDeadBand, +e.settings.s_sensorDeadBand);
     }
 }
 
@@ -203,8 +205,8 @@ TEST(ChannelSettingsForm, UntouchedValuesAreNotRewrittenFromTheirDisplay)
     const ChannelSettingsBuild build = BuildChannelSettings(t, form, Set({F::Alarm(2, F::Type)}));
     ASSERT_FALSE(build.problem);
     const CHANNEL_SETTINGS w = ChannelSettingsToWrite(s, build);
-    EXPECT_EQ(w.s_alarm[0].s_setpoint, 10400);
-    EXPECT_EQ(w.s_reserved97, 0) << "reserved bytes go out as zero";
+    EXPECT_EQ(+w.s_alarm[0].s_setpoint, 10400);
+    EXPECT_EQ(+w.s_reserved97, 0) << "reserved bytes go out as zero";
 
     // A shown value the dialog would refuse is refused although nobody touched it.
     s.s_alarm[0].s_offDelay = 1860;
@@ -229,7 +231,7 @@ TEST(ChannelSettingsForm, NothingSelectedOrAnUnsetChannelShowsTheDefaultsOfRange
     const ChannelSettingsEntry two[] = {{Defaults(t, kOxygen25Vol), kOxygen25Vol}, {unset, kNoGasRange}};
     const MergedChannelSettings m = MergeChannelSettings(t, two);
     EXPECT_TRUE(m.defaults);
-    EXPECT_EQ(m.record.s_alarm[0].s_setpoint, 10000);
+    EXPECT_EQ(+m.record.s_alarm[0].s_setpoint, 10000);
 }
 
 TEST(ChannelSettingsForm, ChosenGasRangeWritesItsNamesAndNoneWritesNoGas)
@@ -243,13 +245,13 @@ TEST(ChannelSettingsForm, ChosenGasRangeWritesItsNamesAndNoneWritesNoGas)
     CHANNEL_SETTINGS w = ChannelSettingsToWrite(Defaults(t, kMethane100Lel), b);
     EXPECT_EQ(FixedText(w.s_sensorGasName), "Oxygen");
     EXPECT_EQ(FixedText(w.s_sensorUnitName), "% VOL");
-    EXPECT_EQ(w.s_sensorRange, 25000);
-    EXPECT_EQ(w.s_sensorHead, 1);
-    EXPECT_EQ(w.s_sensorFormat, 2);
-    EXPECT_EQ(w.s_alarm[0].s_setpoint, 19500);
-    EXPECT_EQ(w.s_alarm[1].s_setpoint, 17000);
-    EXPECT_EQ(w.s_alarm[2].s_setpoint, 23500);
-    EXPECT_EQ(w.s_sensorDeadBand, 500);
+    EXPECT_EQ(+w.s_sensorRange, 25000);
+    EXPECT_EQ(+w.s_sensorHead, 1);
+    EXPECT_EQ(+w.s_sensorFormat, 2);
+    EXPECT_EQ(+w.s_alarm[0].s_setpoint, 19500);
+    EXPECT_EQ(+w.s_alarm[1].s_setpoint, 17000);
+    EXPECT_EQ(+w.s_alarm[2].s_setpoint, 23500);
+    EXPECT_EQ(+w.s_sensorDeadBand, 500);
 
     // A refused head leaves no gas range on screen, and that is what goes out.
     form[F::GasRange].choice = kNoChoice;
@@ -257,8 +259,8 @@ TEST(ChannelSettingsForm, ChosenGasRangeWritesItsNamesAndNoneWritesNoGas)
     ASSERT_FALSE(b.problem);
     w = ChannelSettingsToWrite(Defaults(t, kMethane100Lel), b);
     EXPECT_EQ(FixedText(w.s_sensorGasName), "");
-    EXPECT_EQ(w.s_sensorHead, 255);
-    EXPECT_EQ(w.s_sensorRange, -1);
+    EXPECT_EQ(+w.s_sensorHead, 255);
+    EXPECT_EQ(+w.s_sensorRange, -1);
 }
 
 TEST(ChannelSettingsForm, HeadCompatibilityCoversEverySelectedChannel)
