@@ -353,7 +353,7 @@ BoardAnswer CBoardModel::Calibrate(std::span<const uint8_t> payload, TimePoint n
         return (s.s_channelState == 1 || s.s_channelState == 2) && (m_kind != BoardKind::Main || s.s_sensorHead < 4);
     };
     auto drivable = [this](int channel) {
-        return m_kind != BoardKind::Main || MainCardSlots()[static_cast<std::size_t>(channel / 4)] == CARD_SLOT_SENSOR;
+        return m_kind != BoardKind::Main || m_selfTests.CardSlotTypes()[static_cast<std::size_t>(channel / 4)] == CARD_SLOT_SENSOR;
     };
     if (!m_calibration.Handle(payload, now, takesPart, drivable))
         return ErrorAnswer(CMD_CALIBRATE, BOARD_ERROR_INVALID_SUB_COMMAND);

@@ -2,6 +2,7 @@
 
 #include "config/Cp1252.h"
 #include "config/GasTables.h"
+#include "protocol/ChannelNames.h"
 #include "protocol/RecordText.h"
 
 CHANNEL_STATUS LiveChannel(const DeviceImage& image, int channel)
@@ -18,9 +19,7 @@ CHANNEL_STATUS LiveChannel(const DeviceImage& image, int channel)
 
 bool SlotHoldsSensorCard(const DeviceImage& image, int channel)
 {
-    if (image.identity.m_deviceType != DEVICE_TYPE_MAIN)
-        return true;
-    return channel >= 0 && channel < kMaxChannels && image.mainDiagnostics.m_cardSlotTypes[channel / 4] == kCardSlotSensor;
+    return ChannelOnSensorCardSlot(image.identity.m_deviceType, image.mainDiagnostics, channel);
 }
 
 std::string GasLabel(const CHANNEL_SETTINGS& settings) { return Cp1252ToUtf8(ChannelGasText(settings)); }

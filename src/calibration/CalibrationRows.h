@@ -13,8 +13,6 @@ enum : uint8_t { SETTINGS_STATE_NOT_USED = 0, SETTINGS_STATE_OFFLINE = 1, SETTIN
 // Head codes: below 3 the board calibrates the sensor itself; 3 is a 4-20 mA transmitter,
 // which is calibrated at the head; from 4 on the head is read over Modbus.
 enum : uint8_t { HEAD_CODE_420 = 3, HEAD_CODE_FIRST_MODBUS = 4 };
-// MAIN_DIAGNOSTICS::m_cardSlotTypes: the slot holds a sensor card.
-inline constexpr uint8_t kCardSlotSensor = 1;
 
 inline bool IsDirectHead(uint8_t head) { return head < HEAD_CODE_420; }
 inline bool IsInUse(const CHANNEL_SETTINGS& s)

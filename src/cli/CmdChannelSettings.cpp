@@ -125,7 +125,7 @@ int Run(CCliArgs& args, const CliGlobals& globals)
         const MAIN_DIAGNOSTICS diagnostics = dev.Read(&DeviceImage::mainDiagnostics);
         std::vector<bool> onCardSlot;
         for (int c : *channels)
-            onCardSlot.push_back(ChannelOnCardSlot(deviceType, diagnostics, c));
+            onCardSlot.push_back(ChannelOnSensorCardSlot(deviceType, diagnostics, c));
         if (const auto incompatible = CheckHeadCompatible(tables.Entry(static_cast<int>(*index)).m_head, onCardSlot))
             return CliFail(CLI_FAILED, *incompatible);
         // Every field but the location takes the range's defaults, as choosing it in the dialog does.

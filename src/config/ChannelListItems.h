@@ -8,9 +8,6 @@
 
 // "Channels:" on a main board, "Sensors:" on a sensor card.
 const char* ChannelListLabel(uint32_t deviceType);
-// True when the channel is wired to a card slot input: every sensor card channel, and a main
-// board channel whose card slot holds a sensor card; false for a Modbus channel.
-bool ChannelOnCardSlot(uint32_t deviceType, const MAIN_DIAGNOSTICS& diagnostics, int channel);
 // The channel settings list's item: "1A s" for a channel on a sensor card slot, "3C m" for a
 // Modbus channel; a sensor card's channels are "1" .. "4".
 std::string ChannelSettingsListItem(uint32_t deviceType, const MAIN_DIAGNOSTICS& diagnostics, int channel);

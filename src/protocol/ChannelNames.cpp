@@ -5,6 +5,10 @@
 
 #include "protocol/Records.h"
 
+namespace {
+constexpr uint8_t kCardSlotSensor = 1; // MAIN_DIAGNOSTICS::m_cardSlotTypes
+} // namespace
+
 int ChannelCountOf(uint32_t deviceType)
 {
     switch (deviceType) {
@@ -30,4 +34,11 @@ std::optional<int> ChannelByName(uint32_t deviceType, std::string_view name)
             return c;
     }
     return std::nullopt;
+}
+
+bool ChannelOnSensorCardSlot(uint32_t deviceType, const MAIN_DIAGNOSTICS& diagnostics, int channel)
+{
+    if (deviceType != DEVICE_TYPE_MAIN)
+        return true;
+    return channel >= 0 && channel < kMaxChannels && diagnostics.m_cardSlotTypes[channel / 4] == kCardSlotSensor;
 }

@@ -373,7 +373,7 @@ void CDlgChannelSettings::OnGasRangeChosen(int item)
     ChannelSettingsForm defaults = ChannelSettingsDefaultsForm(m_tables, chosen, form[F::Location].text);
     std::vector<bool> onCardSlot;
     for (int c : selected)
-        onCardSlot.push_back(ChannelOnCardSlot(m_deviceType, m_diagnostics, c));
+        onCardSlot.push_back(ChannelOnSensorCardSlot(m_deviceType, m_diagnostics, c));
     const auto incompatible = CheckHeadCompatible(m_tables.Entry(chosen).m_head, onCardSlot);
     m_shownGasRange = incompatible ? kNoGasRange : chosen;
     defaults[F::GasRange].choice = m_shownGasRange;
@@ -445,7 +445,7 @@ void CDlgChannelSettings::OnCreateDemo()
     m_diagnostics = m_device.Read(&DeviceImage::mainDiagnostics);
     std::vector<int> channels;
     for (int i = 0; i < ChannelCountOf(m_deviceType); ++i)
-        if (ChannelOnCardSlot(m_deviceType, m_diagnostics, i))
+        if (ChannelOnSensorCardSlot(m_deviceType, m_diagnostics, i))
             channels.push_back(i);
     if (channels.empty())
         return;
