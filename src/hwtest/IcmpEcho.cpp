@@ -13,25 +13,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/Fd.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class CFd {
-public:
-    explicit CFd(int fd) : m_fd(fd) {}
-    ~CFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 uint16_t Checksum(const uint8_t* data, std::size_t size)
 {
