@@ -245,30 +245,6 @@ void CMainFrame::ScheduleDocumentsCheck()
     QMetaObject::invokeMethod(this, &CMainFrame::UpdateDocumentsArea, Qt::QueuedConnection);
 }
 
-void CMainFrame::UpdateDocumentsArea()
-{
-    m_documentsCheckPending = false;
-    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
-    const bool open = std::any_of(windows.begin(), windows.end(), [](QMdiSubWindow* w) { return !w->isHidden(); });
-    if (open == !m_mdi->isHidden())
-        return;
-    if (open) {
-        // The docks filled the window: they give the documents what they can spare.
-        QList<QDockWidget*> sides;
-        QList<int> widths;
-        for (QDockWidget* dock : findChildren<QDockWidget*>())
-            if (dock->isVisible() && (dockWidgetArea(dock) == Qt::LeftDockWidgetArea || dockWidgetArea(dock) == Qt::RightDockWidgetArea)) {
-                sides.append(dock);
-                widths.append(dock->minimumSizeHint().width());
-            }
-        m_mdi->show();
-        if (!sides.isEmpty())
-            resizeDocks(sides, widths, Qt::Horizontal);
-    } else {
-        m_mdi->hide();
-    }
-}
-
 void CMainFrame::HideAllPanes()
 {
     for (CPaneDock* dock : {m_statusRelay, m_ioRelay, m_statusSensor, m_ioSensor, m_statusMain, m_ioMain, m_sensors})
@@ -286,6 +262,9 @@ QSize DockFrame(const CPaneDock* dock)
 // The size a dock needs to show its whole pane without scrolling.
 QSize Whole(const CPaneDock* dock) { return dock->Pane()->minimumSizeHint() + DockFrame(dock); }
 
+// The log's share of the height when the panes or documents need the rest: six lines.
+int LogHeight(const QWidget* window) { return window->fontMetrics().height() * 6; }
+
 // The status pane's share of `width` beside the inputs and outputs: in proportion to what each
 // needs, wide enough for the error texts where the other pane leaves room.
 int StatusWidth(const CPaneDock* status, const CPaneDock* io, int width, int readable)
@@ -298,6 +277,41 @@ int StatusWidth(const CPaneDock* status, const CPaneDock* io, int width, int rea
 
 } // namespace
 
+void CMainFrame::UpdateDocumentsArea()
+{
+    m_documentsCheckPending = false;
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+    const bool open = std::any_of(windows.begin(), windows.end(), [](QMdiSubWindow* w) { return !w->isHidden(); });
+    if (open == !m_mdi->isHidden())
+        return;
+    if (open) {
+        // The docks filled the window: they give the documents what they can spare. Panes
+        // keep their whole size; the log keeps a few lines.
+        QList<QDockWidget*> sides, rows;
+        QList<int> widths, heights;
+        for (QDockWidget* dock : findChildren<QDockWidget*>()) {
+            if (!dock->isVisible())
+                continue;
+            const Qt::DockWidgetArea area = dockWidgetArea(dock);
+            auto* pane = qobject_cast<CPaneDock*>(dock);
+            if (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea) {
+                sides.append(dock);
+                widths.append(dock->minimumSizeHint().width());
+            } else if (area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea) {
+                rows.append(dock);
+                heights.append(pane ? Whole(pane).height() : LogHeight(this));
+            }
+        }
+        m_mdi->show();
+        if (!sides.isEmpty())
+            resizeDocks(sides, widths, Qt::Horizontal);
+        if (!rows.isEmpty())
+            resizeDocks(rows, heights, Qt::Vertical);
+    } else {
+        m_mdi->hide();
+    }
+}
+
 void CMainFrame::BuildDefaultLayout(int32_t kind)
 {
     HideAllPanes();
@@ -309,7 +323,7 @@ void CMainFrame::BuildDefaultLayout(int32_t kind)
     // Room between the ribbon and the status bar, and what the panes need of it.
     const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
     const int room = height() - menuWidget()->sizeHint().height() - statusBar()->sizeHint().height();
-    const int logLines = fontMetrics().height() * 6;
+    const int logLines = LogHeight(this);
     const int top = std::max(status ? Whole(status).height() : 0, io ? Whole(io).height() : 0);
     const int middle = sensors ? Whole(sensors).height() + separator : 0;
 
@@ -344,7 +358,8 @@ void CMainFrame::BuildDefaultLayout(int32_t kind)
             heights << Whole(sensors).height();
         }
         column << m_log;
-        heights << room - top - middle - separator;
+        // With documents open they take the rest of the height; the log keeps a few lines.
+        heights << (m_mdi->isHidden() ? room - top - middle - separator : logLines);
         resizeDocks(column, heights, Qt::Vertical);
         return;
     }
