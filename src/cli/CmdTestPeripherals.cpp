@@ -171,10 +171,12 @@ private:
             return true;
         };
         bool ok = !m_o.ovp || send(SensorOvpResetRequest(*m_o.ovp == ALARM_OUTPUT_ON), [&](auto& s) { s.ovpReset = *m_o.ovp == ALARM_OUTPUT_ON; });
+        // Init-captures, because clang before 16 cannot capture a structured binding itself.
         for (auto [output, value] : m_o.dac)
-            ok = ok && send(SensorOutputValueRequest(output, static_cast<uint16_t>(value)), [&](auto& s) { s.values[output] = value; });
+            ok = ok && send(SensorOutputValueRequest(output, static_cast<uint16_t>(value)),
+                            [o = output, v = value](auto& s) { s.values[o] = v; });
         for (auto [output, on] : m_o.switches)
-            ok = ok && send(SensorOutputSwitchRequest(output, on), [&](auto& s) { s.switches[output] = on; });
+            ok = ok && send(SensorOutputSwitchRequest(output, on), [o = output, v = on](auto& s) { s.switches[o] = v; });
         if (!ok)
             return state() == wanted ? CLI_FAILED : run.Fail("the sensor card did not set its outputs as asked");
         return run.Hold([&] {
