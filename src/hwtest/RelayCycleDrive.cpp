@@ -123,6 +123,10 @@ uint8_t CRelayCycleDrive::NextRelays()
 
 void CRelayCycleDrive::Change()
 {
+    // A change the card has not taken yet would be overwritten by this one and never reach it,
+    // though logged as made: the next change waits for the next period instead.
+    if (m_device.IsRelaysPending())
+        return;
     m_relays = NextRelays();
     m_device.Write(CMD_SET_RELAYS, uint32_t{m_relays});
     DRIVE_LOG(LOG_MINOR, "Relay cycle test: relays set to 0x%02X", m_relays);

@@ -61,7 +61,6 @@ private:
     State m_state = State::WaitingForCard;
     std::optional<CTestModeRequest> m_request;
     std::optional<Clock::time_point> m_retryAt;
-    bool m_changeDue = false; // the first change comes as soon as the card is held
     bool m_wasHeld = false;   // the card has been held before: a new entry is a resumption
     bool m_lossLogged = false;
     uint8_t m_relays = 0;

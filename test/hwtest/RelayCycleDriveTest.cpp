@@ -131,6 +131,34 @@ TEST(RelayCycleDrive, TheEndOfTheTestTakesTheCardOutOfTheTestMode)
     EXPECT_TRUE(WaitUntil([&] { return rig.Device().Read(&DeviceImage::relayStatus).m_relayStates == 0; }));
 }
 
+TEST(RelayCycleDrive, AChangeTheCardHasNotTakenIsNeverOverwritten)
+{
+    // The drive ticked by hand, so two periods end before the card has taken the first change,
+    // as on a link slower than the change period.
+    CardRig rig;
+    CRelayCycleDrive drive(rig.Device(), rig.log, RELAY_ORDER_SEQUENTIAL);
+    auto tickUntil = [&](CRelayCycleDrive::State state) {
+        return WaitUntil([&] {
+            drive.Tick(std::chrono::steady_clock::now(), false);
+            return drive.GetState() == state;
+        }, 5000ms);
+    };
+    ASSERT_TRUE(tickUntil(CRelayCycleDrive::State::Holding));
+    ASSERT_TRUE(WaitUntil([&] { return !rig.Device().IsRelaysPending(); }));
+    const auto now = std::chrono::steady_clock::now();
+    drive.Tick(now, true);
+    drive.Tick(now, true);
+    drive.Release(now);
+    ASSERT_TRUE(tickUntil(CRelayCycleDrive::State::Released));
+
+    // Every change logged reached the card, the last one as the drive last set it.
+    const std::vector<uint32_t> relays = rig.Relays();
+    ASSERT_FALSE(relays.empty());
+    EXPECT_EQ(rig.ui.LinesContaining("Minor - Relay cycle test: relays set to "), relays.size());
+    EXPECT_EQ(relays.back(), drive.Relays());
+    EXPECT_EQ(rig.TestModes(), (std::vector<uint32_t>{TEST_MODE_RELAYS, TEST_MODE_NONE}));
+}
+
 TEST(RelayCycleDrive, ALostConnectionIsLoggedTheTimingGoesOnAndDrivingResumes)
 {
     CardRig rig;
