@@ -243,6 +243,17 @@ private slots:
              [](D& d) { return d.Switch(2)->isChecked(); }},
             {"switch 2 off", [](D& d) { d.Switch(2)->click(); }, SensorRequest(SENSOR_TEST_OUTPUT_OFF, {{1, 1, 2}}),
              [](D& d) { return !d.Switch(2)->isChecked(); }},
+            {"slider 3 dragged: sent where it is let go",
+             [](D& d) {
+                 d.Slider(3)->setSliderDown(true);
+                 for (int p : {100, 2000, 4096}) {
+                     d.Slider(3)->setSliderPosition(p);
+                     QTest::qWait(120); // ticks while the hand holds it
+                 }
+                 d.Slider(3)->setSliderDown(false);
+             },
+             SensorRequest(SENSOR_TEST_OUTPUT_VALUE, {{1, 1, 3}, {2, 2, 4096}}),
+             [](D& d) { return d.ValueField(3)->text() == "4096" && d.Slider(3)->value() == 4096; }},
             {"slider 11 at its end", [](D& d) { d.Slider(11)->setValue(16384); },
              SensorRequest(SENSOR_TEST_OUTPUT_VALUE, {{1, 1, 11}, {2, 2, 16384}}),
              [](D& d) { return d.ValueField(11)->text() == "16384"; }},
