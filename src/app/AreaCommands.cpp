@@ -12,6 +12,7 @@
 #include "hwtest/gui/CycleTestCommands.h"
 #include "hwtest/gui/BoardTestCommands.h"
 #include "hwtest/gui/HwTestCommands.h"
+#include "hwtest/gui/PeripheralTestCommands.h"
 #include "panes/gui/PanesCommands.h"
 
 void RegisterAreaCommands(CCommandTable& table)
@@ -28,5 +29,6 @@ void RegisterAreaCommands(CCommandTable& table)
     RegisterCycleTestCommands(table);
     RegisterHwTestCommands(table);
     RegisterBoardTestCommands(table);
+    RegisterPeripheralTestCommands(table);
     RegisterPendingCommands(table);
 }

@@ -16,13 +16,6 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds kReadBackLimit{1000};
 
-// The sensor card's rows, in output order.
-std::string SensorOutputLabel(int output)
-{
-    static const char* const kGroups[] = {"LEL O2 Offset", "LEL Current Control", "4-20 Output Control"};
-    return std::string(kGroups[output / 4]) + " " + std::to_string(output % 4 + 1);
-}
-
 std::optional<long long> InRange(const std::string& text, ValueRange range)
 {
     const auto v = CliParseInt(text);
@@ -153,8 +146,8 @@ private:
         auto show = [&] {
             const SensorHardwareState s = state();
             for (int i = 0; i < kSensorTestOutputs; ++i) {
-                run.Show(SensorOutputLabel(i), static_cast<long long>(s.values[i]));
-                run.Show(SensorOutputLabel(i) + " switch", s.switches[i]);
+                run.Show(SensorOutputName(i), static_cast<long long>(s.values[i]));
+                run.Show(SensorOutputName(i) + " switch", s.switches[i]);
             }
             run.Show("OVP Reset", s.ovpReset);
         };

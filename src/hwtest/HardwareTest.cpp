@@ -89,6 +89,12 @@ SensorHardwareState SensorHardwareStateOf(const SENSOR_READINGS& r)
     return s;
 }
 
+std::string SensorOutputName(int output)
+{
+    static const char* const kGroups[] = {"LEL O2 Offset", "LEL Current Control", "4-20 Output Control"};
+    return std::string(kGroups[output / 4]) + " " + std::to_string(output % 4 + 1);
+}
+
 SENSOR_TEST_COMMAND SensorOutputSwitchRequest(int output, bool on)
 {
     return SensorRequest(on ? SENSOR_TEST_OUTPUT_ON : SENSOR_TEST_OUTPUT_OFF, output, 0);

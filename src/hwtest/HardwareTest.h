@@ -10,6 +10,7 @@
 // u8 output index, u16 value), and shows SENSOR_READINGS.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "hwtest/MainTestCommand.h"
 #include "protocol/Records.h"
@@ -63,6 +64,8 @@ MAIN_TEST_COMMAND OvpResetRequest(int alarmOutput);    // 11 off, 9 on, 10 pulsi
 
 inline constexpr int kSensorTestOutputs = 12;
 inline constexpr ValueRange kSensorOutputRange{0, 16384};
+// The name of a test output, in m_switches order: "LEL O2 Offset 1" .. "4-20 Output Control 4".
+std::string SensorOutputName(int output);
 
 enum SensorTestCode : uint8_t {
     SENSOR_TEST_OUTPUT_ON = 1,

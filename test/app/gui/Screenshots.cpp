@@ -55,6 +55,8 @@
 #include "firmware/gui/DlgSetSerialNumber.h"
 #include "hwtest/TestModeSession.h"
 #include "hwtest/gui/DlgSetLeds.h"
+#include "hwtest/gui/DlgTestHardwareMain.h"
+#include "hwtest/gui/DlgTestHardwareSensor.h"
 #include "firmware/gui/FirmwareCommands.h"
 #include "hwtest/CycleTest.h"
 #include "hwtest/CycleTestStart.h"
@@ -364,6 +366,48 @@ int CycleTestShots(CQelOlvaneApp& app, const QDir& out, const QString& suffix)
     return failures;
 }
 
+// "Hardware Test..." of the main board and of the sensor card, each in test mode 5; the main
+// board is connected again afterwards.
+int PeripheralShots(CQelOlvaneApp& app, const QDir& out, const QString& suffix)
+{
+    CHardwarePoller* poller = app.Poller();
+    int failures = 0;
+    struct Board {
+        const char* entry;
+        int32_t layout;
+        const char* name;
+    };
+    const Board boards[] = {{"Simulated main board", DEVICE_TYPE_MAIN, "test-hardware-main"},
+                            {"Simulated sensor card", DEVICE_TYPE_SENSOR, "test-hardware-sensor"},
+                            {"Simulated main board", DEVICE_TYPE_MAIN, nullptr}};
+    for (const Board& board : boards) {
+        if (!SelectBoard(app, board.entry, board.layout)) {
+            std::fprintf(stderr, "%s did not come up\n", board.entry);
+            ++failures;
+            continue;
+        }
+        if (!board.name)
+            break;
+        CTestModeSession session(poller->Device(), TEST_MODE_HARDWARE);
+        session.Enter();
+        if (TickUntilSettled(session, nullptr) == TestSessionEvent::Entered) {
+            std::unique_ptr<QDialog> dialog;
+            if (board.layout == DEVICE_TYPE_MAIN)
+                dialog = std::make_unique<CDlgTestHardwareMain>(session, nullptr, app.MainFrame());
+            else
+                dialog = std::make_unique<CDlgTestHardwareSensor>(session, nullptr, app.MainFrame());
+            dialog->show();
+            if (!Grab(dialog.get(), out.filePath(QString("%1%2.png").arg(board.name, suffix))))
+                ++failures;
+        } else {
+            ++failures;
+        }
+        session.Leave();
+        TickUntilSettled(session, nullptr);
+    }
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -483,6 +527,7 @@ int main(int argc, char** argv)
         session.Leave();
         TickUntilSettled(session, nullptr);
     }
+    failures += PeripheralShots(app, QDir(out), suffix);
     CSplashWindow* about = CSplashWindow::ShowSplash(frame, app.Version());
     Settle(300);
     if (!Grab(about, QDir(out).filePath(QString("about-box%1.png").arg(suffix))))
