@@ -24,6 +24,8 @@ QLineEdit* Edit(const QString& name)
 {
     auto* edit = new QLineEdit;
     edit->setObjectName(name);
+    // As wide as the longest value, a signed 32-bit one.
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-2147483648")) + 16);
     return edit;
 }
 
@@ -93,7 +95,11 @@ CDlgTestLelCurrentControl::CDlgTestLelCurrentControl(CDevice& device, CommandPro
         list->SetCheckable(false);
         list->SetColumns({{"Time", 50}, {"PWM", 50}, {"Current", 60}});
         list->SetRows(kLelSamples);
-        list->setMinimumHeight(list->horizontalHeader()->sizeHint().height() +
+        // The ten rows always fit: no scroll bars, and the list exactly as large as its rows.
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setFixedSize(list->horizontalHeader()->length() + 2 * list->frameWidth(),
+                           list->horizontalHeader()->sizeHint().height() +
                                kLelSamples * list->verticalHeader()->defaultSectionSize() + 2 * list->frameWidth());
         auto* column = new QVBoxLayout;
         column->addWidget(new QLabel(QString("Sensor %1:").arg(sensor + 1)));
