@@ -61,7 +61,7 @@ void CListCtrlEx::SetRows(int rows)
         for (int c = 0; c < columnCount(); ++c) {
             auto* item = new QTableWidgetItem;
             item->setTextAlignment(Qt::AlignCenter);
-            if (c == 0)
+            if (c == 0 && m_checkable)
                 item->setCheckState(Qt::Unchecked);
             setItem(r, c, item);
         }

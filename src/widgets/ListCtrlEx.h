@@ -1,6 +1,6 @@
 #pragma once
-// CListCtrlEx: the report list of the calibration dialogs. One row per channel with a check in
-// its first column, full-row selection and grid lines, every column centred and as wide as the
+// CListCtrlEx: the report list of the calibration and test dialogs. One row per channel with a
+// check in its first column (unless made uncheckable), full-row selection and grid lines, every column centred and as wide as the
 // dialog's layout asks, scaled with the font. Whether a row is unavailable is the question the
 // list asks its owner (the system's WM_LIST_NOTIFY, wParam = row): such a row is drawn in the
 // disabled colours and refuses clicks and selection. The list never changes a check itself: a
@@ -22,6 +22,8 @@ public:
     explicit CListCtrlEx(QWidget* parent = nullptr);
 
     void SetColumns(const QList<Column>& columns);
+    // Rows made after this carry no check in their first column (a list that only shows values).
+    void SetCheckable(bool checkable) { m_checkable = checkable; }
     // Empty rows; every row asks the question again.
     void SetRows(int rows);
     // The owner's answer to "is this row unavailable?".
@@ -47,4 +49,5 @@ signals:
 
 private:
     std::function<bool(int)> m_unavailable;
+    bool m_checkable = true;
 };

@@ -2,6 +2,7 @@
 
 #include "hwtest/MainTestCommand.h"
 #include "hwtest/gui/DlgSetLeds.h"
+#include "hwtest/gui/DlgTestLelCurrentControl.h"
 #include "hwtest/gui/TestDialogRunner.h"
 #include "protocol/Device.h"
 #include "widgets/CommandId.h"
@@ -15,6 +16,13 @@ void SetLeds(const CommandContext& c)
     RunTestModeDialog(c, TEST_MODE_LEDS, [&](CTestModeSession& session) {
         return std::make_unique<CDlgSetLeds>(session, c.ask, c.window);
     });
+}
+
+// No test mode: the card's loop runs as it does in service.
+void LelCurrent(const CommandContext& c)
+{
+    CDlgTestLelCurrentControl dialog(c.Device(), c.ask, c.window);
+    dialog.exec();
 }
 
 // The LCD's normal screen and its test screen share the box of the normal screen.
@@ -37,4 +45,6 @@ void RegisterHwTestCommands(CCommandTable& table)
                SetLeds});
     table.Add({ID_BUTTON_LCD_TEST_SCREEN, "Test Screen", "Test Screen", "Show or hide the LCD test screen of the main board.",
                IconId::TestScreen, WhenServiceOnMainWithoutTest, TestScreenShown, ToggleTestScreen});
+    table.Add({ID_BUTTON_LEL_CURRENT, "LEL Current...", "LEL Current...", "Control the LEL sensor current of a sensor card.",
+               IconId::LelCurrent, WhenServiceOnSensor, nullptr, LelCurrent});
 }

@@ -57,6 +57,7 @@
 #include "hwtest/gui/DlgSetLeds.h"
 #include "hwtest/gui/DlgTestHardwareMain.h"
 #include "hwtest/gui/DlgTestHardwareSensor.h"
+#include "hwtest/gui/DlgTestLelCurrentControl.h"
 #include "firmware/gui/FirmwareCommands.h"
 #include "hwtest/CycleTest.h"
 #include "hwtest/CycleTestStart.h"
@@ -408,6 +409,19 @@ int PeripheralShots(CQelOlvaneApp& app, const QDir& out, const QString& suffix)
     return failures;
 }
 
+// "LEL Current..." on the simulated sensor card, its lists filled by a few ticks.
+int LelCurrentShot(CQelOlvaneApp& app, const QDir& out, const QString& suffix)
+{
+    if (!SelectBoard(app, "Simulated sensor card", DEVICE_TYPE_SENSOR)) {
+        std::fprintf(stderr, "Simulated sensor card: the board did not come up\n");
+        return 1;
+    }
+    Settle(1500); // the hardware settings arrive after the identity
+    CDlgTestLelCurrentControl dialog(app.Poller()->Device(), nullptr, app.MainFrame());
+    dialog.show();
+    return Grab(&dialog, out.filePath(QString("lel-current-control%1.png").arg(suffix))) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -528,6 +542,7 @@ int main(int argc, char** argv)
         TickUntilSettled(session, nullptr);
     }
     failures += PeripheralShots(app, QDir(out), suffix);
+    failures += LelCurrentShot(app, QDir(out), suffix);
     CSplashWindow* about = CSplashWindow::ShowSplash(frame, app.Version());
     Settle(300);
     if (!Grab(about, QDir(out).filePath(QString("about-box%1.png").arg(suffix))))
