@@ -43,8 +43,10 @@ CDlgTestSystemRelays::CDlgTestSystemRelays(CTestModeSession& session, CommandPro
             form->addRow(QString::fromStdString(SystemRelayLabel(index)), list);
             m_system[index] = list;
         }
-        cardGrid->addLayout(form, card / kCardsPerRow, card % kCardsPerRow);
+        // Grid rows 0 and 2; row 1 keeps the two rows of cards apart.
+        cardGrid->addLayout(form, card / kCardsPerRow * 2, card % kCardsPerRow);
     }
+    cardGrid->setRowMinimumHeight(1, fontMetrics().height() / 2);
     auto* mains = new QGroupBox(tr("Main Relays"));
     auto* mainRow = new QHBoxLayout(mains);
     for (int index = 0; index < kMainRelayCount; ++index) {

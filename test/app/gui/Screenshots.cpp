@@ -55,6 +55,9 @@
 #include "firmware/gui/DlgSetSerialNumber.h"
 #include "hwtest/TestModeSession.h"
 #include "hwtest/gui/DlgSetLeds.h"
+#include "hwtest/gui/DlgSetRelays.h"
+#include "hwtest/gui/DlgTestMcuPins.h"
+#include "hwtest/gui/DlgTestSystemRelays.h"
 #include "firmware/gui/FirmwareCommands.h"
 #include "hwtest/CycleTest.h"
 #include "hwtest/CycleTestStart.h"
@@ -364,6 +367,87 @@ int CycleTestShots(CQelOlvaneApp& app, const QDir& out, const QString& suffix)
     return failures;
 }
 
+// The relay and MCU pin dialogs of each board kind, each in its test mode: the main board's
+// system relays with every relay it has activated, a relay card with relays 1 and 3 activated.
+// Ends on the main board again.
+int OutputTestShots(CQelOlvaneApp& app, const QDir& out, const QString& suffix)
+{
+    CMainFrame* frame = app.MainFrame();
+    CHardwarePoller* poller = app.Poller();
+    int failures = 0;
+    auto connectTo = [&](const char* prefix, int32_t layout) {
+        for (const std::string& entry : poller->DeviceList())
+            if (entry.rfind(prefix, 0) == 0 && poller->ActivePort() != entry)
+                poller->SelectPort(entry);
+        return WaitFor([&] { return frame->Layout() == layout && poller->Device().Identified() &&
+                                    frame->ConnectionImage() == CONNECTION_COMMUNICATING; },
+                       15000);
+    };
+    auto inMode = [&](uint32_t mode, const std::function<void(CTestModeSession&)>& shoot) {
+        CTestModeSession session(poller->Device(), mode);
+        session.Enter();
+        if (TickUntilSettled(session, nullptr) == TestSessionEvent::Entered)
+            shoot(session);
+        else
+            ++failures;
+        session.Leave();
+        TickUntilSettled(session, nullptr);
+    };
+    auto grab = [&](QWidget* dialog, const char* name) {
+        if (!Grab(dialog, out.filePath(QString("%1%2.png").arg(name, suffix))))
+            ++failures;
+    };
+    const struct {
+        const char* prefix;
+        int32_t layout;
+        const char* relays;
+        const char* pins;
+    } boards[] = {{"Simulated main board", DEVICE_TYPE_MAIN, "set-relays-main", "mcu-pins-main"},
+                  {"Simulated relay card", DEVICE_TYPE_RELAY, "set-relays-relay", "mcu-pins-relay"},
+                  {"Simulated sensor card", DEVICE_TYPE_SENSOR, nullptr, "mcu-pins-sensor"}};
+    for (const auto& board : boards) {
+        if (!connectTo(board.prefix, board.layout)) {
+            std::fprintf(stderr, "%s did not come up\n", board.prefix);
+            ++failures;
+            continue;
+        }
+        if (board.layout == DEVICE_TYPE_MAIN) {
+            inMode(TEST_MODE_RELAYS, [&](CTestModeSession& session) {
+                CDlgTestSystemRelays relays(session, nullptr, frame);
+                relays.show();
+                Settle(800);
+                relays.ActivateAllButton()->click();
+                Settle(1200);
+                grab(&relays, board.relays);
+                relays.DeactivateAllButton()->click();
+                Settle(600);
+            });
+        } else if (board.layout == DEVICE_TYPE_RELAY) {
+            inMode(TEST_MODE_RELAYS, [&](CTestModeSession& session) {
+                CDlgSetRelays relays(session, nullptr, frame);
+                relays.show();
+                for (int relay : {1, 3}) {
+                    relays.List(relay)->setFocus();
+                    QTest::keyClick(relays.List(relay), Qt::Key_Down);
+                }
+                Settle(1200);
+                grab(&relays, board.relays);
+                relays.DeactivateAllButton()->click();
+                Settle(600);
+            });
+        }
+        inMode(TEST_MODE_MCU_PINS, [&](CTestModeSession& session) {
+            CDlgTestMcuPins pins(session, nullptr, frame);
+            pins.show();
+            Settle(800);
+            grab(&pins, board.pins);
+        });
+    }
+    if (!connectTo("Simulated main board", DEVICE_TYPE_MAIN))
+        ++failures;
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -483,6 +567,7 @@ int main(int argc, char** argv)
         session.Leave();
         TickUntilSettled(session, nullptr);
     }
+    failures += OutputTestShots(app, QDir(out), suffix);
     CSplashWindow* about = CSplashWindow::ShowSplash(frame, app.Version());
     Settle(300);
     if (!Grab(about, QDir(out).filePath(QString("about-box%1.png").arg(suffix))))
