@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -12,8 +11,7 @@
 #include "hwtest/gui/TestModeWatch.h"
 
 CDlgSetRelays::CDlgSetRelays(CTestModeSession& session, CommandPrompt prompt, QWidget* parent)
-    : QDialog(parent), m_test(session.Device()), m_deactivateAll(new QPushButton(tr("Deactivate All"))),
-      m_activateAll(new QPushButton(tr("Activate All"))), m_watch(new CTestModeWatch(*this, session, std::move(prompt)))
+    : QDialog(parent), m_test(session.Device()), m_watch(new CTestModeWatch(*this, session, std::move(prompt)))
 {
     setWindowTitle(tr("Set Relays"));
     auto* form = new QFormLayout;
@@ -26,25 +24,16 @@ CDlgSetRelays::CDlgSetRelays(CTestModeSession& session, CommandPrompt prompt, QW
         form->addRow(QString::fromStdString(CardRelayLabel(relay)), list);
         m_lists[relay - 1] = list;
     }
-    auto* all = new QHBoxLayout;
-    all->addWidget(m_deactivateAll);
-    all->addWidget(m_activateAll);
-    for (QPushButton* b : {m_deactivateAll, m_activateAll})
-        b->setAutoDefault(false);
-    connect(m_deactivateAll, &QPushButton::clicked, this, [this] {
-        m_test.DeactivateAll();
-        Refresh();
-    });
-    connect(m_activateAll, &QPushButton::clicked, this, [this] {
-        m_test.ActivateAll();
-        Refresh();
-    });
+    const RelayAllButtons all = MakeRelayAllButtons(
+        this, [this] { m_test.DeactivateAll(); }, [this] { m_test.ActivateAll(); }, [this] { Refresh(); });
+    m_deactivateAll = all.deactivateAll;
+    m_activateAll = all.activateAll;
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     buttons->button(QDialogButtonBox::Close)->setDefault(true);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(all);
+    layout->addLayout(all.row);
     layout->addWidget(buttons);
 
     // The lists follow the card: its relays as it reports them on every tick.

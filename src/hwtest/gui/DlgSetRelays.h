@@ -29,7 +29,7 @@ private:
 
     CCardRelayTest m_test;
     std::array<QComboBox*, kCardRelayCount> m_lists{};
-    QPushButton* m_deactivateAll;
-    QPushButton* m_activateAll;
+    QPushButton* m_deactivateAll = nullptr;
+    QPushButton* m_activateAll = nullptr;
     CTestModeWatch* m_watch;
 };

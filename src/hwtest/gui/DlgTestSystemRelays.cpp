@@ -23,8 +23,7 @@ constexpr int kCardsPerRow = 4;
 } // namespace
 
 CDlgTestSystemRelays::CDlgTestSystemRelays(CTestModeSession& session, CommandPrompt prompt, QWidget* parent)
-    : QDialog(parent), m_test(session.Device()), m_deactivateAll(new QPushButton(tr("Deactivate All"))),
-      m_activateAll(new QPushButton(tr("Activate All"))), m_presentWait(new CDlgAnswerWait(session.Device(), this)),
+    : QDialog(parent), m_test(session.Device()), m_presentWait(new CDlgAnswerWait(session.Device(), this)),
       m_watch(new CTestModeWatch(*this, session, std::move(prompt)))
 {
     setWindowTitle(tr("Set Relays"));
@@ -60,28 +59,19 @@ CDlgTestSystemRelays::CDlgTestSystemRelays(CTestModeSession& session, CommandPro
         mainRow->addLayout(form);
         m_main[index] = list;
     }
-    auto* all = new QHBoxLayout;
-    all->addWidget(m_deactivateAll);
-    all->addWidget(m_activateAll);
-    all->addStretch(1);
-    for (QPushButton* b : {m_deactivateAll, m_activateAll})
-        b->setAutoDefault(false);
-    connect(m_deactivateAll, &QPushButton::clicked, this, [this] {
-        m_test.DeactivateAll();
-        Refresh();
-    });
-    connect(m_activateAll, &QPushButton::clicked, this, [this] {
-        m_test.ActivateAll();
-        Refresh();
-    });
+    const RelayAllButtons all = MakeRelayAllButtons(
+        this, [this] { m_test.DeactivateAll(); }, [this] { m_test.ActivateAll(); }, [this] { Refresh(); });
+    m_deactivateAll = all.deactivateAll;
+    m_activateAll = all.activateAll;
+    all.row->addStretch(1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     buttons->button(QDialogButtonBox::Close)->setDefault(true);
-    all->addWidget(buttons);
+    all.row->addWidget(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(cards);
     layout->addWidget(mains);
-    layout->addLayout(all);
+    layout->addLayout(all.row);
 
     // Which relays the board has comes with its diagnostics: the lists wait for its answer.
     m_test.RequestDiagnostics();

@@ -37,8 +37,8 @@ private:
     CSystemRelayTest m_test;
     std::array<QComboBox*, kSystemRelayCount> m_system{};
     std::array<QComboBox*, kMainRelayCount> m_main{};
-    QPushButton* m_deactivateAll;
-    QPushButton* m_activateAll;
+    QPushButton* m_deactivateAll = nullptr;
+    QPushButton* m_activateAll = nullptr;
     CDlgAnswerWait* m_presentWait;
     bool m_presentKnown = false;
     CTestModeWatch* m_watch;
