@@ -8,13 +8,6 @@ namespace {
 
 using I = IconId;
 
-// Relays are switched by hand on a relay card or a main board, also while the relay test runs.
-bool WhenRelaysSwitchable(const CommandState& s)
-{
-    return s.serviceAccess && (s.layout == DEVICE_TYPE_MAIN || s.layout == DEVICE_TYPE_RELAY) &&
-           (s.testState == 0 || s.testState == 4);
-}
-
 bool WhenLogsSavable(const CommandState& s)
 {
     return WhenServiceOnMain(s) && (s.mainStatusFlags & STATUS_FLAG_SAVE_LOGS) != 0;
@@ -31,8 +24,6 @@ void RegisterPendingCommands(CCommandTable& table)
         // setup
         // calibrate
         // tests
-        {ID_BUTTON_TEST_MCU_PINS, "MCU Pins...", "MCU Pins...", "Drive and read the microcontroller's pins.", I::McuPins, WhenIdentified},
-        {ID_SET_RELAYS, "Relays...", "Relays...", "Switch the relays by hand.", I::Relays, WhenRelaysSwitchable},
         {ID_BUTTON_CALIBRATE_TOUCH_SCREEN, "Touch Screen...", "Touch Screen...", "Calibrate the main board's touch screen.", I::TouchScreen, WhenServiceOnMainWithoutTest},
         {ID_BUTTON_TEST_SDCARD, "SD Card...", "SD Card...", "Test the main board's SD card.", I::SdCard, WhenServiceOnMainInTest<9>},
         {ID_BUTTON_TEST_USB_FLASH_DRIVE, "USB Drive...", "USB Drive...", "Test the main board's USB flash drive port.", I::UsbDrive, WhenServiceOnMainInTest<10>},

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "hwtest/LedTest.h"
 #include "protocol/Device.h"
 #include "protocol/RecordText.h"
 
@@ -77,4 +78,27 @@ uint32_t ReportedInputPins(const CDevice& device, uint32_t deviceType)
     case DEVICE_TYPE_RELAY: return device.Read(&DeviceImage::relayStatus).m_inputPins;
     default: return 0;
     }
+}
+
+bool CMcuPinTest::Set(int bit, bool high, Clock::time_point now)
+{
+    const uint32_t pin = 1u << bit;
+    const uint32_t value = high ? (m_value | pin) : (m_value & ~pin);
+    const uint32_t mask = m_mask | pin;
+    if (!SendMcuPins(m_device, value, mask))
+        return false;
+    m_value = value;
+    m_mask = mask;
+    m_since = now;
+    return true;
+}
+
+bool CMcuPinTest::ReadBackDue(Clock::time_point now)
+{
+    if (m_mask == 0)
+        return false;
+    if ((Outputs() & m_mask) != m_value && now - m_since < kOutputReadBack)
+        return false;
+    m_value = m_mask = 0;
+    return true;
 }

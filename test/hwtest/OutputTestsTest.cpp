@@ -177,4 +177,32 @@ TEST(OutputTests, McuPinCheckBoxesSendTheirBitAsValueAndMask)
     }
 }
 
+TEST(OutputTests, McuPinClicksInQuickSuccessionAllReachTheBoardAndAreReadBackOnce)
+{
+    CModeRig m(BoardKind::Main, TEST_MODE_MCU_PINS);
+    ASSERT_TRUE(m.Ready());
+    CDevice& device = m.rig.Device();
+    CMcuPinTest test(device, device.DeviceType());
+    const auto t0 = CMcuPinTest::Clock::now();
+    EXPECT_FALSE(test.ReadBackDue(t0)) << "nothing clicked";
+    // "Cardslot Boot0", then "Modbus Master DE" before the first has gone out.
+    ASSERT_TRUE(test.Set(11, true, t0));
+    ASSERT_TRUE(test.Set(12, true, t0));
+    ASSERT_TRUE(CBoardRig::WaitUntil([&] { return (test.Outputs() & 0x1800) == 0x1800; }));
+    const auto sent = ReceivedPayloads(m.rig.Board(), CMD_SET_MCU_PINS);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(At<uint32_t>(sent.back(), 0), 0x1800u);
+    EXPECT_EQ(At<uint32_t>(sent.back(), 4), 0x1800u);
+    EXPECT_TRUE(test.ReadBackDue(t0)) << "the board reports both pins";
+    EXPECT_FALSE(test.ReadBackDue(t0)) << "once";
+
+    // A pin the board keeps low: read back after the bound all the same.
+    m.rig.Board().Edit([](CBoardModel& b) { b.SetStatusScript({.main = [](MAIN_STATUS& s) { s.m_outputPins &= ~(1u << 13); }}); });
+    ASSERT_TRUE(test.Set(13, true, t0));
+    ASSERT_TRUE(CBoardRig::WaitUntil([&] { return !device.IsPending(CMD_SET_MCU_PINS); }));
+    EXPECT_FALSE(test.ReadBackDue(t0 + kOutputReadBack - 1ms));
+    EXPECT_TRUE(test.ReadBackDue(t0 + kOutputReadBack));
+    EXPECT_EQ(test.Outputs() & (1u << 13), 0u);
+}
+
 } // namespace

@@ -58,6 +58,9 @@
 #include "hwtest/gui/DlgTestHardwareMain.h"
 #include "hwtest/gui/DlgTestHardwareSensor.h"
 #include "hwtest/gui/DlgTestLelCurrentControl.h"
+#include "hwtest/gui/DlgSetRelays.h"
+#include "hwtest/gui/DlgTestMcuPins.h"
+#include "hwtest/gui/DlgTestSystemRelays.h"
 #include "firmware/gui/FirmwareCommands.h"
 #include "hwtest/CycleTest.h"
 #include "hwtest/CycleTestStart.h"
@@ -422,6 +425,79 @@ int LelCurrentShot(CQelOlvaneApp& app, const QDir& out, const QString& suffix)
     return Grab(&dialog, out.filePath(QString("lel-current-control%1.png").arg(suffix))) ? 0 : 1;
 }
 
+// The relay and MCU pin dialogs of each board kind, each in its test mode: the main board's
+// system relays with every relay it has activated, a relay card with relays 1 and 3 activated.
+// Ends on the main board again.
+int OutputTestShots(CQelOlvaneApp& app, const QDir& out, const QString& suffix)
+{
+    CMainFrame* frame = app.MainFrame();
+    CHardwarePoller* poller = app.Poller();
+    int failures = 0;
+    auto inMode = [&](uint32_t mode, const std::function<void(CTestModeSession&)>& shoot) {
+        CTestModeSession session(poller->Device(), mode);
+        session.Enter();
+        if (TickUntilSettled(session, nullptr) == TestSessionEvent::Entered)
+            shoot(session);
+        else
+            ++failures;
+        session.Leave();
+        TickUntilSettled(session, nullptr);
+    };
+    auto grab = [&](QWidget* dialog, const char* name) {
+        if (!Grab(dialog, out.filePath(QString("%1%2.png").arg(name, suffix))))
+            ++failures;
+    };
+    const struct {
+        const char* prefix;
+        int32_t layout;
+        const char* relays;
+        const char* pins;
+    } boards[] = {{"Simulated main board", DEVICE_TYPE_MAIN, "set-relays-main", "mcu-pins-main"},
+                  {"Simulated relay card", DEVICE_TYPE_RELAY, "set-relays-relay", "mcu-pins-relay"},
+                  {"Simulated sensor card", DEVICE_TYPE_SENSOR, nullptr, "mcu-pins-sensor"}};
+    for (const auto& board : boards) {
+        if (!SelectBoard(app, board.prefix, board.layout)) {
+            std::fprintf(stderr, "%s did not come up\n", board.prefix);
+            ++failures;
+            continue;
+        }
+        if (board.layout == DEVICE_TYPE_MAIN) {
+            inMode(TEST_MODE_RELAYS, [&](CTestModeSession& session) {
+                CDlgTestSystemRelays relays(session, nullptr, frame);
+                relays.show();
+                Settle(800);
+                relays.ActivateAllButton()->click();
+                Settle(1200);
+                grab(&relays, board.relays);
+                relays.DeactivateAllButton()->click();
+                Settle(600);
+            });
+        } else if (board.layout == DEVICE_TYPE_RELAY) {
+            inMode(TEST_MODE_RELAYS, [&](CTestModeSession& session) {
+                CDlgSetRelays relays(session, nullptr, frame);
+                relays.show();
+                for (int relay : {1, 3}) {
+                    relays.List(relay)->setFocus();
+                    QTest::keyClick(relays.List(relay), Qt::Key_Down);
+                }
+                Settle(1200);
+                grab(&relays, board.relays);
+                relays.DeactivateAllButton()->click();
+                Settle(600);
+            });
+        }
+        inMode(TEST_MODE_MCU_PINS, [&](CTestModeSession& session) {
+            CDlgTestMcuPins pins(session, nullptr, frame);
+            pins.show();
+            Settle(800);
+            grab(&pins, board.pins);
+        });
+    }
+    if (!SelectBoard(app, "Simulated main board", DEVICE_TYPE_MAIN))
+        ++failures;
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -543,6 +619,7 @@ int main(int argc, char** argv)
     }
     failures += PeripheralShots(app, QDir(out), suffix);
     failures += LelCurrentShot(app, QDir(out), suffix);
+    failures += OutputTestShots(app, QDir(out), suffix);
     CSplashWindow* about = CSplashWindow::ShowSplash(frame, app.Version());
     Settle(300);
     if (!Grab(about, QDir(out).filePath(QString("about-box%1.png").arg(suffix))))
