@@ -3,6 +3,7 @@
 // messages and send nothing then, run, stop and fail the board's tests (the bytes the board got
 // are checked), and leave their test mode whichever way they end; "Save Sensor Readings and Log"
 // saves without a test mode, counts passes, repeats until cancelled and shows a failure.
+#include <QAction>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "hwtest/gui/DlgTestUsbFlashDrive.h"
 #include "hwtest/gui/TestDialogRunner.h"
 #include "protocol/Device.h"
+#include "widgets/CommandId.h"
 #include "test/support/GuiTestSupport.h"
 
 namespace {
@@ -355,6 +357,46 @@ private slots:
             d.reject();
         });
         QCOMPARE(MainTests(Board()), (std::vector<Sent>{{32, 0, 1, 0, 0}}));
+    }
+
+    // The ribbon's rows open their dialogs: the two tests in their modes, left afterwards; the
+    // save without one, offered only while the board says it can save.
+    void TheRibbonRowsOpenTheDialogs()
+    {
+        CCommandTable* commands = m_app->MainFrame()->Commands();
+        uint32_t sdcardMode = 0, driveMode = 0;
+        QPointer<QTimer> sdcard = WhenOpen<CDlgTestSdcard>([&](CDlgTestSdcard& d) {
+            sdcardMode = m_app->Poller()->Device().GetTestState();
+            d.reject();
+        });
+        QVERIFY(WaitFor([&] { return commands->Action(ID_BUTTON_TEST_SDCARD)->isEnabled(); }));
+        commands->Action(ID_BUTTON_TEST_SDCARD)->trigger();
+        delete sdcard.data();
+        QPointer<QTimer> drive = WhenOpen<CDlgTestUsbFlashDrive>([&](CDlgTestUsbFlashDrive& d) {
+            driveMode = m_app->Poller()->Device().GetTestState();
+            d.reject();
+        });
+        QVERIFY(WaitFor([&] { return commands->Action(ID_BUTTON_TEST_USB_FLASH_DRIVE)->isEnabled(); }));
+        commands->Action(ID_BUTTON_TEST_USB_FLASH_DRIVE)->trigger();
+        delete drive.data();
+        QCOMPARE(sdcardMode, uint32_t{TEST_MODE_SDCARD});
+        QCOMPARE(driveMode, uint32_t{TEST_MODE_USB_DRIVE});
+        QCOMPARE(ModesReceived(Board()), (std::vector<uint32_t>{TEST_MODE_SDCARD, 0, TEST_MODE_USB_DRIVE, 0}));
+
+        QAction* save = commands->Action(ID_BUTTON_SAVE_LOGS_TO_FLASH_DRIVE);
+        QVERIFY2(!save->isEnabled(), "the board has not said it can save");
+        Board().Edit([](CBoardModel& m) { m.SetExtraStatusFlags(STATUS_FLAG_SAVE_LOGS); });
+        QVERIFY(WaitFor([&] { return save->isEnabled(); }, 3000));
+        bool opened = false;
+        QPointer<QTimer> saving = WhenOpen<CDlgSaveLogFilesToUsbFlashDrive>([&](CDlgSaveLogFilesToUsbFlashDrive& d) {
+            opened = true;
+            d.reject();
+        });
+        save->trigger();
+        delete saving.data();
+        Board().Edit([](CBoardModel& m) { m.SetExtraStatusFlags(0); });
+        QVERIFY(opened);
+        QCOMPARE(ModesReceived(Board()).size(), std::size_t{4});
     }
 
     void cleanupTestCase()
