@@ -28,10 +28,9 @@ constexpr uint16_t kClusterSize = 4096;
 constexpr uint32_t kTotalClusters = 1'953'125;
 constexpr uint8_t kLogFiles = 12;
 constexpr char kDfuName[8] = {'O', 'L', 'V', '0', '2', '0', '3', 0};
-// Saving the logs: three files of 40 blocks, a block a millisecond.
+// Saving the logs: three files of 40 blocks (a block a millisecond unless paced otherwise).
 constexpr uint32_t kSaveFiles = 3;
 constexpr uint32_t kSaveFileBlocks = 40;
-constexpr std::chrono::milliseconds kSaveBlock{1};
 constexpr std::chrono::milliseconds kQuickPass{5};
 constexpr uint32_t kCommunicationTries = 50;
 constexpr uint16_t kModbusMaxMessageSize = 256;
@@ -150,7 +149,7 @@ bool CBoardSelfTests::MainTest(std::span<const uint8_t> request, TimePoint now)
         if (iterations)
             m_save = Run{now, kSaveFiles * kSaveFileBlocks, std::nullopt};
         else
-            stop(m_save, kSaveBlock);
+            stop(m_save, m_saveBlock);
         return true;
     case 33:
         if (iterations == 0) {
@@ -249,7 +248,7 @@ std::vector<uint8_t> CBoardSelfTests::UsbDriveStatus(TimePoint now) const
     uint8_t saveState = 0;
     uint32_t fileIndex = 0, blocksDone = 0;
     if (m_save) {
-        uint32_t blocks = m_save->stoppedAt ? *m_save->stoppedAt : Passes(m_save->since, now, m_save->total, kSaveBlock);
+        uint32_t blocks = m_save->stoppedAt ? *m_save->stoppedAt : Passes(m_save->since, now, m_save->total, m_saveBlock);
         const bool failing = Failing(SelfTestFailure::SaveLogs) && blocks >= kSaveFileBlocks;
         if (failing)
             blocks = kSaveFileBlocks;

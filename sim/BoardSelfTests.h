@@ -45,6 +45,9 @@ public:
     // pulls neither card-present input.
     void SetCardSlotTypes(const std::array<uint8_t, 8>& types) { m_slotTypes = types; }
     const std::array<uint8_t, 8>& CardSlotTypes() const { return m_slotTypes; }
+    // How long the saving of the logs takes a block (1 ms unless set; a slower save can be
+    // watched and cancelled while it writes); set it while no save runs.
+    void SetSaveBlockTime(std::chrono::milliseconds perBlock) { m_saveBlock = perBlock; }
 
     // CMD_MEMORY_TEST: false when the request is not valid for this memory.
     bool StartMemoryTest(std::span<const uint8_t> request, TimePoint now);
@@ -95,6 +98,7 @@ private:
     uint8_t m_driveFiles = 3;
     uint32_t m_driveFileSize = 1000000;
     std::optional<Run> m_save;
+    std::chrono::milliseconds m_saveBlock{1};
 
     std::optional<Run> m_modbus;
     uint16_t m_modbusMessageSize = 64;

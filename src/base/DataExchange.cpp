@@ -113,6 +113,22 @@ std::optional<double> DdxScanNumber(std::string_view text)
     return strtod_l(number.c_str(), nullptr, CLocale());
 }
 
+CResult<uint32_t> DdxUnsigned(std::string_view text)
+{
+    const std::optional<int64_t> value = DdxScanUnsigned(text);
+    if (!value || *value > int64_t{UINT32_MAX})
+        return CError(kDdxEnterPositiveInteger);
+    return static_cast<uint32_t>(*value);
+}
+
+CResult<double> DdxNumber(std::string_view text)
+{
+    const std::optional<double> value = DdxScanNumber(text);
+    if (!value)
+        return CError(kDdxEnterNumber);
+    return *value;
+}
+
 std::string DdxFormatNumber(double value)
 {
     char text[32];

@@ -27,6 +27,13 @@ std::optional<int64_t> DdxScanUnsigned(std::string_view text);
 // reads as an infinity of its sign.
 std::optional<double> DdxScanNumber(std::string_view text);
 
+// An unsigned 32-bit edit box, read as DdxScanUnsigned reads it; "Enter a positive integer."
+// when the text does not start with one or it does not fit in 32 bits.
+CResult<uint32_t> DdxUnsigned(std::string_view text);
+// A decimal number edit box, read as DdxScanNumber reads it; "Enter a number." when the text
+// does not start with one.
+CResult<double> DdxNumber(std::string_view text);
+
 // "%.*g" with 6 significant digits: 3.3, 32.767, 1e+06.
 std::string DdxFormatNumber(double value);
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 #include "hwtest/MainTestCommand.h"
 #include "protocol/RecordText.h"
@@ -241,4 +242,112 @@ CResult<MAIN_TEST_COMMAND> UsbDriveTestRequestFor(const UsbDriveStatus& drive, u
     else if (iterations == 0)
         return CError("Iterations not set.");
     return UsbDriveTestRequest(fileSize, iterations, static_cast<uint8_t>(files));
+}
+
+std::string DurationText(int64_t seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d:%02d", static_cast<int>(seconds / 3600 % 24),
+                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    return text;
+}
+
+bool SdcardBusy(const SdcardStatus& card)
+{
+    return card.testResult == SDCARD_RESULT_TESTING || card.cardState == SDCARD_STATE_INITIALIZING ||
+           card.cardState == SDCARD_STATE_TESTING_COMMUNICATION;
+}
+
+SdcardShown ShowSdcard(const SdcardStatus& c)
+{
+    SdcardShown s;
+    s.busy = SdcardBusy(c);
+    s.status = SdcardStateText(c.cardState);
+    s.totalBlocks = std::to_string(c.totalBlocks);
+    s.eventLogBlocks = std::to_string(c.eventLogBlocks);
+    s.sensorDataBlocks = std::to_string(c.sensorDataBlocks);
+    if (!(c.cardState == SDCARD_STATE_DISABLED && c.infoValid == 0)) {
+        const uint64_t block = c.blockSize;
+        s.freeCapacity = SizeText(block * c.freeBlocks) + PercentText(c.freeBlocks, c.totalBlocks);
+        s.totalCapacity = SizeText(block * c.totalBlocks);
+        s.eventLogSize = SizeText(block * c.eventLogBlocks) + PercentText(c.eventLogBlocks, c.eventLogCapacity);
+        s.sensorDataSize = SizeText(block * c.sensorDataBlocks) + PercentText(c.sensorDataBlocks, c.sensorDataCapacity);
+        s.sensorDataDays = std::to_string(c.sensorDataDays);
+    }
+    const bool initializing = c.cardState == SDCARD_STATE_INITIALIZING;
+    s.result = initializing ? std::string("Initializing") : SdcardResultText(c.testResult);
+    s.stopEnabled = s.busy;
+    s.testsEnabled = !s.busy;
+    s.progress = initializing ? c.initProgress : c.testProgress;
+    s.progressMax = initializing ? c.initProgressMax : c.testIterations;
+    s.tries = std::to_string(c.commTries);
+    s.failures = std::to_string(c.commFailures);
+    return s;
+}
+
+bool SdcardShowsAnew(const SdcardStatus& a, const SdcardStatus& b)
+{
+    auto watched = [](const SdcardStatus& s) {
+        return std::tuple(s.maxTestBytes, s.testResult, s.cardState, s.blockSize, s.totalBlocks, s.freeBlocks,
+                          s.eventLogBlocks, s.sensorDataBlocks, s.testBlock, s.testProgress, s.initProgress,
+                          s.initProgressMax, s.commTries, s.commFailures);
+    };
+    return watched(a) != watched(b);
+}
+
+UsbDriveShown ShowUsbDrive(const UsbDriveStatus& d, const SdcardStatus& card)
+{
+    UsbDriveShown s;
+    s.logFiles = std::to_string(d.logFiles);
+    s.present = d.driveState != USB_DRIVE_STATE_MISSING && d.testResult != USB_DRIVE_RESULT_MISSING;
+    s.testStatus = UsbDriveResultText(d.testResult);
+    const bool testing = d.testResult == USB_DRIVE_RESULT_TESTING;
+    const bool ready = s.present && d.driveState == USB_DRIVE_STATE_READY;
+    s.buttonText = testing ? "Stop" : "Test";
+    s.buttonEnabled = ready;
+    s.editsEnabled = ready && !testing;
+    s.progress = d.testProgress;
+    s.progressMax = d.testIterations;
+    s.driveStatus = UsbDriveStateText(d.driveState);
+    s.error = UsbDriveErrorStepText(d.errorStep);
+    s.logSize = SizeText(uint64_t{card.blockSize} * card.eventLogBlocks);
+    s.sensorSize = SizeText(uint64_t{card.blockSize} * card.sensorDataBlocks);
+    if (s.present) {
+        s.freeCapacity = SizeText(uint64_t{d.clusterSize} * d.freeClusters);
+        s.totalCapacity = CapacityText(uint64_t{d.clusterSize} * d.totalClusters);
+        s.dfuFile = DfuFileText(d);
+    }
+    return s;
+}
+
+bool UsbDriveShowsAnew(const UsbDriveStatus& a, const UsbDriveStatus& b)
+{
+    auto watched = [](const UsbDriveStatus& s) {
+        return std::tuple(s.totalClusters, s.freeClusters, s.clusterSize, s.driveState, s.logFiles, s.errorStep,
+                          s.testResult, s.testProgress, DfuFileText(s));
+    };
+    return watched(a) != watched(b);
+}
+
+SaveLogsShown ShowSaveLogs(const UsbDriveStatus& d, uint16_t blockSize, uint32_t passes)
+{
+    SaveLogsShown s;
+    s.status = SaveStateText(d.saveState, d.saveFileIndex);
+    s.savedSize = SizeText(uint64_t{blockSize} * d.saveBlocksDone);
+    s.blocksDone = d.saveBlocksDone;
+    s.fileBlocks = d.saveFileBlocks;
+    s.fileIndex = d.saveFileIndex;
+    s.files = d.saveFileCount;
+    s.fileCount = std::to_string(d.saveFileIndex) + " of " + std::to_string(d.saveFileCount);
+    s.buttonText = d.saveState == SAVE_STATE_WRITING ? "Cancel" : "Done";
+    s.passes = std::to_string(passes);
+    return s;
+}
+
+bool SaveLogsShowAnew(const UsbDriveStatus& a, const UsbDriveStatus& b)
+{
+    auto watched = [](const UsbDriveStatus& s) {
+        return std::tuple(s.saveFileCount, s.saveFileIndex, s.saveFileBlocks, s.saveBlocksDone, s.saveState);
+    };
+    return watched(a) != watched(b);
 }

@@ -99,3 +99,65 @@ CResult<MAIN_TEST_COMMAND> SdcardFillTestRequest(const SdcardStatus& card, doubl
 // The flash drive test request; a running test is stopped (0 iterations) whatever is asked.
 CResult<MAIN_TEST_COMMAND> UsbDriveTestRequestFor(const UsbDriveStatus& drive, uint32_t fileSize, uint32_t files,
                                                   uint32_t iterations);
+
+// ---- What the storage dialogs show, and when they show it anew ----
+
+// "%d:%02d:%02d": hours modulo 24, minutes and seconds of a duration in seconds.
+std::string DurationText(int64_t seconds);
+
+// A test runs, or the card initialises or tests its communication: only "Stop" acts then.
+bool SdcardBusy(const SdcardStatus& card);
+
+// Everything "Test SD Card" shows of one SDCARD_STATUS.
+struct SdcardShown {
+    std::string status, totalBlocks, eventLogBlocks, sensorDataBlocks;
+    // Blank while a disabled card says its sizes are not valid.
+    std::string totalCapacity, freeCapacity, eventLogSize, sensorDataSize, sensorDataDays;
+    std::string result, tries, failures;
+    // The bar and the number beside it: the test's iterations, or the card's initialisation.
+    uint32_t progress = 0;
+    uint32_t progressMax = 0;
+    bool busy = false;
+    // "Stop" acts while busy; "Test Read/Write", "Test Communication" and the four edits while
+    // idle. "Fill SD Card With Data" never acts.
+    bool stopEnabled = false;
+    bool testsEnabled = false;
+};
+SdcardShown ShowSdcard(const SdcardStatus& card);
+// Whether the board's `now` differs from the `shown` copy in a field whose change shows anew
+// (every field but the two capacities, the iterations, the days and the validity byte).
+bool SdcardShowsAnew(const SdcardStatus& shown, const SdcardStatus& now);
+
+// Everything "Test USB Flash Drive" shows of the drive and of the SD card's logs.
+struct UsbDriveShown {
+    bool present = false; // a drive is there and its test does not report it missing
+    std::string logFiles, testStatus, driveStatus, error, logSize, sensorSize;
+    // Blank while no drive is present.
+    std::string freeCapacity, totalCapacity, dfuFile;
+    // One button starts a test ("Test") and stops a running one ("Stop"); it acts only on a
+    // present, ready drive, the three edits only while no test runs there.
+    std::string buttonText;
+    bool buttonEnabled = false;
+    bool editsEnabled = false;
+    uint32_t progress = 0;
+    uint32_t progressMax = 0;
+};
+UsbDriveShown ShowUsbDrive(const UsbDriveStatus& drive, const SdcardStatus& card);
+// Whether the drive's `now` differs from the `shown` copy in a field whose change shows anew.
+bool UsbDriveShowsAnew(const UsbDriveStatus& shown, const UsbDriveStatus& now);
+
+// Everything "Save Sensor Readings and Log" shows of the save and its passes.
+struct SaveLogsShown {
+    std::string status;     // the save's state
+    std::string savedSize;  // bytes of the current file written so far
+    std::string fileCount;  // "%d of %d"
+    std::string buttonText; // "Cancel" while a file is written, else "Done"
+    std::string passes;     // "Iterations:"
+    uint32_t blocksDone = 0;
+    uint32_t fileBlocks = 0;
+    uint32_t fileIndex = 0;
+    uint32_t files = 0;
+};
+SaveLogsShown ShowSaveLogs(const UsbDriveStatus& drive, uint16_t blockSize, uint32_t passes);
+// Whether the save fields of `now` differ from the `shown` copy.
+bool SaveLogsShowAnew(const UsbDriveStatus& shown, const UsbDriveStatus& now);

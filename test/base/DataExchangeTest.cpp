@@ -144,6 +144,27 @@ TEST(DataExchange, NumbersAreShownWithSixSignificantDigits)
     }
 }
 
+TEST(DataExchange, UnsignedAndNumberEditsReadOrRefuseWithTheirText)
+{
+    const std::pair<const char*, std::optional<uint32_t>> unsignedRows[] = {
+        {"1000", 1000u}, {" 7 blocks", 7u}, {"4294967295", 4294967295u},
+        // beyond 32 bits, negative or no number: refused, never wrapped
+        {"4294967296", std::nullopt}, {"-1", std::nullopt}, {"", std::nullopt}, {"x5", std::nullopt}};
+    for (auto [text, value] : unsignedRows) {
+        const CResult<uint32_t> read = DdxUnsigned(text);
+        if (value) {
+            ASSERT_TRUE(read) << text;
+            EXPECT_EQ(*read, *value) << text;
+        } else {
+            ASSERT_FALSE(read) << text;
+            EXPECT_EQ(read.Error().Message(), kDdxEnterPositiveInteger) << text;
+        }
+    }
+    EXPECT_EQ(*DdxNumber("1.5"), 1.5);
+    EXPECT_EQ(*DdxNumber(" 100 days"), 100.0);
+    EXPECT_EQ(DdxNumber("days").Error().Message(), kDdxEnterNumber);
+}
+
 TEST(DataExchange, RefusalsUseTheClassLibrarysTexts)
 {
     EXPECT_STREQ(kDdxEnterInteger, "Enter an integer.");

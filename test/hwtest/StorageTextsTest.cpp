@@ -184,6 +184,252 @@ TEST(StorageTexts, RecordsReadBackWhatTheyCarry)
     EXPECT_EQ(rawDrive.m_bytes[44], 'O');
 }
 
+// A ready card as the simulated board reports one: 512-byte blocks, 3.7 GB.
+SdcardStatus ReadyCard()
+{
+    SdcardStatus c;
+    c.maxTestBytes = 65536;
+    c.cardState = SDCARD_STATE_READY;
+    c.blockSize = 512;
+    c.totalBlocks = 7'744'512;
+    c.freeBlocks = 5'000'000;
+    c.eventLogBlocks = 20'480;
+    c.eventLogCapacity = 40'960;
+    c.sensorDataBlocks = 300'000;
+    c.sensorDataCapacity = 1'000'000;
+    c.testIterations = 1000;
+    c.sensorDataDays = 365;
+    c.infoValid = 1;
+    return c;
+}
+
+TEST(StorageShown, SdcardTextsSizesAndWhichControlsAct)
+{
+    struct Row {
+        const char* what;
+        void (*change)(SdcardStatus&);
+        bool sizesShown;
+        const char* result;
+        uint32_t progress, progressMax;
+        bool busy;
+    };
+    const Row rows[] = {
+        {"ready", [](SdcardStatus&) {}, true, "Idle", 0, 1000, false},
+        {"testing", [](SdcardStatus& c) { c.testResult = 1, c.testProgress = 40; }, true, "Testing", 40, 1000, true},
+        {"passed", [](SdcardStatus& c) { c.testResult = 2, c.testProgress = 1000; }, true, "Test Passed", 1000, 1000, false},
+        {"testing communication", [](SdcardStatus& c) { c.cardState = 2; }, true, "Idle", 0, 1000, true},
+        // initialising: the bar follows the initialisation whatever the test's result says
+        {"initializing",
+         [](SdcardStatus& c) { c.cardState = 1, c.testResult = 2, c.initProgress = 7, c.initProgressMax = 9; }, true,
+         "Initializing", 7, 9, true},
+        {"disabled, sizes not valid", [](SdcardStatus& c) { c.cardState = 4, c.infoValid = 0; }, false, "Idle", 0, 1000,
+         false},
+        {"disabled, sizes valid", [](SdcardStatus& c) { c.cardState = 4; }, true, "Idle", 0, 1000, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SdcardStatus card = ReadyCard();
+        r.change(card);
+        const SdcardShown s = ShowSdcard(card);
+        EXPECT_EQ(s.totalBlocks, "7744512");
+        EXPECT_EQ(s.eventLogBlocks, "20480");
+        EXPECT_EQ(s.sensorDataBlocks, "300000");
+        if (r.sizesShown) {
+            EXPECT_EQ(s.totalCapacity, "3,781 MB");
+            EXPECT_EQ(s.freeCapacity, "2,441 MB (65%)");
+            EXPECT_EQ(s.eventLogSize, "10 MB (50%)");
+            EXPECT_EQ(s.sensorDataSize, "146 MB (30%)");
+            EXPECT_EQ(s.sensorDataDays, "365");
+        } else {
+            for (const std::string* blank :
+                 {&s.totalCapacity, &s.freeCapacity, &s.eventLogSize, &s.sensorDataSize, &s.sensorDataDays})
+                EXPECT_EQ(*blank, "");
+        }
+        EXPECT_EQ(s.result, r.result);
+        EXPECT_EQ(s.progress, r.progress);
+        EXPECT_EQ(s.progressMax, r.progressMax);
+        EXPECT_EQ(s.busy, r.busy);
+        EXPECT_EQ(s.stopEnabled, r.busy);
+        EXPECT_EQ(s.testsEnabled, !r.busy);
+    }
+    SdcardStatus comm = ReadyCard();
+    comm.commTries = 50;
+    comm.commFailures = 3;
+    EXPECT_EQ(ShowSdcard(comm).tries, "50");
+    EXPECT_EQ(ShowSdcard(comm).failures, "3");
+    EXPECT_EQ(ShowSdcard(comm).status, "Ready");
+}
+
+TEST(StorageShown, SdcardShowsAnewOnlyForTheWatchedFields)
+{
+    const std::pair<const char*, void (*)(SdcardStatus&)> watched[] = {
+        {"max test bytes", [](SdcardStatus& c) { c.maxTestBytes = 1; }},
+        {"result", [](SdcardStatus& c) { c.testResult = 1; }},
+        {"state", [](SdcardStatus& c) { c.cardState = 1; }},
+        {"block size", [](SdcardStatus& c) { c.blockSize = 1024; }},
+        {"total blocks", [](SdcardStatus& c) { ++c.totalBlocks; }},
+        {"free blocks", [](SdcardStatus& c) { --c.freeBlocks; }},
+        {"event log blocks", [](SdcardStatus& c) { ++c.eventLogBlocks; }},
+        {"sensor data blocks", [](SdcardStatus& c) { ++c.sensorDataBlocks; }},
+        {"test block", [](SdcardStatus& c) { c.testBlock = 100; }},
+        {"test progress", [](SdcardStatus& c) { c.testProgress = 1; }},
+        {"init progress", [](SdcardStatus& c) { c.initProgress = 1; }},
+        {"init progress max", [](SdcardStatus& c) { c.initProgressMax = 1; }},
+        {"tries", [](SdcardStatus& c) { c.commTries = 1; }},
+        {"failures", [](SdcardStatus& c) { c.commFailures = 1; }},
+    };
+    const std::pair<const char*, void (*)(SdcardStatus&)> ignored[] = {
+        {"event log capacity", [](SdcardStatus& c) { ++c.eventLogCapacity; }},
+        {"sensor data capacity", [](SdcardStatus& c) { ++c.sensorDataCapacity; }},
+        {"iterations", [](SdcardStatus& c) { c.testIterations = 5; }},
+        {"days", [](SdcardStatus& c) { c.sensorDataDays = 1; }},
+        {"info valid", [](SdcardStatus& c) { c.infoValid = 0; }},
+    };
+    const SdcardStatus shown = ReadyCard();
+    EXPECT_FALSE(SdcardShowsAnew(shown, shown));
+    for (auto [what, change] : watched) {
+        SdcardStatus now = shown;
+        change(now);
+        EXPECT_TRUE(SdcardShowsAnew(shown, now)) << what;
+    }
+    for (auto [what, change] : ignored) {
+        SdcardStatus now = shown;
+        change(now);
+        EXPECT_FALSE(SdcardShowsAnew(shown, now)) << what;
+    }
+}
+
+TEST(StorageShown, DurationWrapsAtADay)
+{
+    const std::pair<int64_t, const char*> rows[] = {
+        {0, "0:00:00"}, {59, "0:00:59"}, {3725, "1:02:05"}, {86399, "23:59:59"}, {90061, "1:01:01"},
+        // past 2^31 seconds the hours still wrap, they do not go negative
+        {int64_t{1} << 32, "6:28:16"}};
+    for (auto [seconds, text] : rows)
+        EXPECT_EQ(DurationText(seconds), text) << seconds;
+}
+
+// A ready drive as the simulated board reports one: 8 GB in 4 KB clusters.
+UsbDriveStatus ReadyDrive()
+{
+    UsbDriveStatus d;
+    d.totalClusters = 1'953'125;
+    d.freeClusters = 1'500'000;
+    d.clusterSize = 4096;
+    d.driveState = USB_DRIVE_STATE_READY;
+    d.testFiles = 3;
+    d.testIterations = 100;
+    d.logFiles = 12;
+    std::memcpy(d.dfuFileName, "OLV0203", 7);
+    return d;
+}
+
+TEST(StorageShown, UsbDriveTextsAndTheOneButton)
+{
+    struct Row {
+        const char* what;
+        void (*change)(UsbDriveStatus&);
+        bool present;
+        const char* button;
+        bool buttonEnabled, editsEnabled;
+        const char* driveStatus;
+        const char* testStatus;
+    };
+    const Row rows[] = {
+        {"ready", [](UsbDriveStatus&) {}, true, "Test", true, true, "Ready", "Idle"},
+        {"testing", [](UsbDriveStatus& d) { d.testResult = 1; }, true, "Stop", true, false, "Ready", "Testing"},
+        {"writing", [](UsbDriveStatus& d) { d.driveState = 6; }, true, "Test", false, false, "Writing", "Idle"},
+        {"no drive", [](UsbDriveStatus& d) { d.driveState = 0; }, false, "Test", false, false, "Missing", "Idle"},
+        // the test reporting the drive missing counts as no drive, though the drive state is ready
+        {"test says missing", [](UsbDriveStatus& d) { d.testResult = 10; }, false, "Test", false, false, "Ready",
+         "Missing"},
+        {"failed", [](UsbDriveStatus& d) { d.testResult = 4, d.errorStep = 4; }, true, "Test", true, true, "Ready",
+         "Write Data Failure"},
+    };
+    SdcardStatus card = ReadyCard();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        UsbDriveStatus drive = ReadyDrive();
+        r.change(drive);
+        const UsbDriveShown s = ShowUsbDrive(drive, card);
+        EXPECT_EQ(s.present, r.present);
+        EXPECT_EQ(s.buttonText, r.button);
+        EXPECT_EQ(s.buttonEnabled, r.buttonEnabled);
+        EXPECT_EQ(s.editsEnabled, r.editsEnabled);
+        EXPECT_EQ(s.driveStatus, r.driveStatus);
+        EXPECT_EQ(s.testStatus, r.testStatus);
+        EXPECT_EQ(s.error, drive.errorStep == 4 ? "File Write" : "");
+        EXPECT_EQ(s.logFiles, "12");
+        // the logs' sizes come from the SD card, present drive or not
+        EXPECT_EQ(s.logSize, "10 MB");
+        EXPECT_EQ(s.sensorSize, "146 MB");
+        EXPECT_EQ(s.totalCapacity, r.present ? "8 GB" : "");
+        EXPECT_EQ(s.freeCapacity, r.present ? "5,859 MB" : "");
+        EXPECT_EQ(s.dfuFile, r.present ? "OLV0203.dfu" : "");
+    }
+}
+
+TEST(StorageShown, UsbDriveShowsAnewOnlyForTheWatchedFields)
+{
+    const std::pair<const char*, void (*)(UsbDriveStatus&)> watched[] = {
+        {"total", [](UsbDriveStatus& d) { ++d.totalClusters; }},
+        {"free", [](UsbDriveStatus& d) { --d.freeClusters; }},
+        {"cluster size", [](UsbDriveStatus& d) { d.clusterSize = 512; }},
+        {"state", [](UsbDriveStatus& d) { d.driveState = 6; }},
+        {"log files", [](UsbDriveStatus& d) { ++d.logFiles; }},
+        {"error step", [](UsbDriveStatus& d) { d.errorStep = 0; }},
+        {"result", [](UsbDriveStatus& d) { d.testResult = 1; }},
+        {"progress", [](UsbDriveStatus& d) { d.testProgress = 1; }},
+        {"firmware file", [](UsbDriveStatus& d) { d.dfuFileName[7] = 'X'; }},
+    };
+    const std::pair<const char*, void (*)(UsbDriveStatus&)> ignored[] = {
+        {"files", [](UsbDriveStatus& d) { d.testFiles = 9; }},
+        {"iterations", [](UsbDriveStatus& d) { d.testIterations = 9; }},
+        {"file size", [](UsbDriveStatus& d) { d.testFileSize = 9; }},
+        {"save state", [](UsbDriveStatus& d) { d.saveState = 1; }},
+    };
+    const UsbDriveStatus shown = ReadyDrive();
+    for (auto [what, change] : watched) {
+        UsbDriveStatus now = shown;
+        change(now);
+        EXPECT_TRUE(UsbDriveShowsAnew(shown, now)) << what;
+    }
+    for (auto [what, change] : ignored) {
+        UsbDriveStatus now = shown;
+        change(now);
+        EXPECT_FALSE(UsbDriveShowsAnew(shown, now)) << what;
+    }
+}
+
+TEST(StorageShown, SaveLogsTextsIn64Bits)
+{
+    UsbDriveStatus d;
+    d.saveState = SAVE_STATE_WRITING;
+    d.saveFileCount = 3;
+    d.saveFileIndex = 2;
+    d.saveFileBlocks = 40;
+    d.saveBlocksDone = 20;
+    SaveLogsShown s = ShowSaveLogs(d, 512, 4);
+    EXPECT_EQ(s.status, "Writing file 2");
+    EXPECT_EQ(s.savedSize, "10 KB");
+    EXPECT_EQ(s.fileCount, "2 of 3");
+    EXPECT_EQ(s.buttonText, "Cancel");
+    EXPECT_EQ(s.passes, "4");
+    // 4 GiB of one file: the 32-bit product would wrap to 0 bytes
+    d.saveBlocksDone = 8'388'608;
+    d.saveState = SAVE_STATE_FINISHED;
+    s = ShowSaveLogs(d, 512, 5);
+    EXPECT_EQ(s.savedSize, "4,096 MB");
+    EXPECT_EQ(s.status, "Finished writing log files");
+    EXPECT_EQ(s.buttonText, "Done");
+    EXPECT_FALSE(SaveLogsShowAnew(d, d));
+    UsbDriveStatus other = d;
+    other.testProgress = 7; // not a save field
+    EXPECT_FALSE(SaveLogsShowAnew(d, other));
+    other.saveBlocksDone = 1;
+    EXPECT_TRUE(SaveLogsShowAnew(d, other));
+}
+
 // Raises one request and waits until the board has answered it and both records are read.
 void SendAndRead(CDevice& device, const MAIN_TEST_COMMAND& request)
 {

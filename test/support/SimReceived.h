@@ -2,6 +2,7 @@
 // What a simulated board received, read from its trace: frames on a card's pty, reports on the
 // main board's HID seam. Core and GUI tests check the bytes the board got with these.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "sim/SimulatedBoard.h"
@@ -44,4 +45,16 @@ inline std::vector<std::vector<uint8_t>> ReceivedPayloads(const CSimulatedBoard&
         if (r.command == command)
             out.push_back(r.payload);
     return out;
+}
+
+// The test modes the board was asked for (CMD_SET_TEST_MODE), in order.
+inline std::vector<uint32_t> ModesReceived(const CSimulatedBoard& board)
+{
+    std::vector<uint32_t> modes;
+    for (const auto& p : ReceivedPayloads(board, CMD_SET_TEST_MODE)) {
+        uint32_t m = 0;
+        std::memcpy(&m, p.data(), 4);
+        modes.push_back(m);
+    }
+    return modes;
 }

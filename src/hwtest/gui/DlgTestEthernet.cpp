@@ -13,20 +13,9 @@
 
 #include "hwtest/IcmpEcho.h"
 #include "hwtest/MainTestCommand.h"
+#include "hwtest/gui/TestDialogFields.h"
 #include "protocol/Device.h"
 #include "protocol/RecordText.h"
-
-namespace {
-
-QLineEdit* ReadOnly(const QString& name)
-{
-    auto* edit = new QLineEdit;
-    edit->setReadOnly(true);
-    edit->setObjectName(name);
-    return edit;
-}
-
-} // namespace
 
 CDlgTestEthernet::CDlgTestEthernet(CDevice& device, QWidget* parent)
     : QDialog(parent), m_device(device), m_alive(std::make_shared<bool>(true)), m_timer(new QTimer(this))
@@ -34,11 +23,11 @@ CDlgTestEthernet::CDlgTestEthernet(CDevice& device, QWidget* parent)
     setWindowTitle("Ethernet Test");
     auto* ethernet = new QGroupBox("Ethernet");
     auto* form = new QFormLayout(ethernet);
-    m_ip = ReadOnly("ipAddress");
-    m_mask = ReadOnly("subnetMask");
-    m_gateway = ReadOnly("gateway");
-    m_mode = ReadOnly("mode");
-    m_status = ReadOnly("status");
+    m_ip = ReadOnlyField("ipAddress");
+    m_mask = ReadOnlyField("subnetMask");
+    m_gateway = ReadOnlyField("gateway");
+    m_mode = ReadOnlyField("mode");
+    m_status = ReadOnlyField("status");
     form->addRow("IP Address:", m_ip);
     form->addRow("Subnet Mask:", m_mask);
     form->addRow("Gateway:", m_gateway);
@@ -49,7 +38,7 @@ CDlgTestEthernet::CDlgTestEthernet(CDevice& device, QWidget* parent)
     form->addRow(QString(), m_test);
     auto* macBox = new QGroupBox("MAC Address");
     auto* macForm = new QFormLayout(macBox);
-    m_mac = ReadOnly("macAddress");
+    m_mac = ReadOnlyField("macAddress");
     macForm->addRow("MAC Address:", m_mac);
     auto* readMac = new QPushButton("Read MAC Address");
     readMac->setObjectName("readMac");

@@ -15,6 +15,7 @@
 
 #include "base/DataExchange.h"
 #include "hwtest/TestModeSession.h"
+#include "hwtest/gui/TestDialogFields.h"
 #include "hwtest/gui/TestModeWatch.h"
 
 namespace {
@@ -31,14 +32,6 @@ QGroupBox* RadioGroup(const QString& title, const QStringList& texts, QButtonGro
         layout->addWidget(radio);
     }
     return box;
-}
-
-QLineEdit* ReadOnly(const QString& name)
-{
-    auto* edit = new QLineEdit;
-    edit->setReadOnly(true);
-    edit->setObjectName(name);
-    return edit;
 }
 
 // A hexadecimal edit followed by "H".
@@ -90,9 +83,9 @@ CDlgTestMemory::CDlgTestMemory(CTestModeSession& session, CommandPrompt prompt, 
 
     auto* errors = new QGroupBox("Errors");
     auto* errorForm = new QFormLayout(errors);
-    m_errorTotal = ReadOnly("errorTotal");
-    m_errorAddress = ReadOnly("errorAddress");
-    m_errorData = ReadOnly("errorData");
+    m_errorTotal = ReadOnlyField("errorTotal");
+    m_errorAddress = ReadOnlyField("errorAddress");
+    m_errorData = ReadOnlyField("errorData");
     errorForm->addRow("Total:", m_errorTotal);
     errorForm->addRow("Address:", m_errorAddress);
     errorForm->addRow("Data:", m_errorData);

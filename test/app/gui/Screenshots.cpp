@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -54,6 +55,7 @@
 #include "firmware/gui/DlgDfuMapping.h"
 #include "firmware/gui/DlgSetSerialNumber.h"
 #include "hwtest/TestModeSession.h"
+#include "hwtest/gui/DlgSaveLogFilesToUsbFlashDrive.h"
 #include "hwtest/gui/DlgSetLeds.h"
 #include "hwtest/gui/DlgTestHardwareMain.h"
 #include "hwtest/gui/DlgTestHardwareSensor.h"
@@ -61,6 +63,12 @@
 #include "hwtest/gui/DlgSetRelays.h"
 #include "hwtest/gui/DlgTestMcuPins.h"
 #include "hwtest/gui/DlgTestSystemRelays.h"
+#include "hwtest/gui/DlgTestCardSlots.h"
+#include "hwtest/gui/DlgTestEthernet.h"
+#include "hwtest/gui/DlgTestMemory.h"
+#include "hwtest/gui/DlgTestModbus.h"
+#include "hwtest/gui/DlgTestSdcard.h"
+#include "hwtest/gui/DlgTestUsbFlashDrive.h"
 #include "firmware/gui/FirmwareCommands.h"
 #include "hwtest/CycleTest.h"
 #include "hwtest/CycleTestStart.h"
@@ -498,6 +506,84 @@ int OutputTestShots(CQelOlvaneApp& app, const QDir& out, const QString& suffix)
     return failures;
 }
 
+// The hardware test dialogs on the simulated main board, each in its test mode (the Ethernet
+// test and the saving of the logs need none): the memory test ready to start, Modbus, the card
+// slots, Ethernet with the echo's answer, the SD card after a read/write test, the flash drive,
+// and the logs half saved.
+int BoardTestShots(CQelOlvaneApp& app, const QDir& out, const QString& suffix)
+{
+    CMainFrame* frame = app.MainFrame();
+    CHardwarePoller* poller = app.Poller();
+    CDevice& device = poller->Device();
+    int failures = SelectBoard(app, "Simulated main board", DEVICE_TYPE_MAIN) ? 0 : 1;
+    auto grab = [&](QWidget* dialog, const char* name) {
+        if (!Grab(dialog, out.filePath(QString("%1%2.png").arg(name, suffix))))
+            ++failures;
+    };
+    // Shows the dialog `make` builds in test mode `mode` once `ready` holds, then leaves the mode.
+    auto inMode = [&](uint32_t mode, const char* name, auto make, auto ready) {
+        CTestModeSession session(device, mode);
+        session.Enter();
+        if (TickUntilSettled(session, nullptr) == TestSessionEvent::Entered) {
+            auto dialog = make(session);
+            dialog->show();
+            if (!WaitFor([&] { return ready(*dialog); }, 5000))
+                ++failures;
+            grab(dialog.get(), name);
+            dialog->close();
+        } else {
+            std::fprintf(stderr, "%s: %s\n", name, session.Error() ? session.Error()->Message().c_str() : "?");
+            ++failures;
+        }
+        session.Leave();
+        TickUntilSettled(session, nullptr);
+    };
+    inMode(TEST_MODE_MEMORY, "test-memory",
+           [&](CTestModeSession& s) { return std::make_unique<CDlgTestMemory>(s, nullptr, frame); },
+           [](CDlgTestMemory& d) { return d.findChild<QPushButton*>("start")->isEnabled(); });
+    inMode(TEST_MODE_MODBUS, "test-modbus",
+           [&](CTestModeSession& s) { return std::make_unique<CDlgTestModbus>(s, nullptr, frame); },
+           [](CDlgTestModbus& d) { return d.findChild<QLineEdit*>("status")->text() == "Idle"; });
+    inMode(TEST_MODE_CARD_SLOTS, "test-card-slots",
+           [&](CTestModeSession& s) { return std::make_unique<CDlgTestCardSlots>(s, nullptr, frame); },
+           [](CDlgTestCardSlots& d) { return !d.findChild<QLineEdit*>("cardSlotStatus")->text().isEmpty(); });
+    bool started = false;
+    inMode(TEST_MODE_SDCARD, "test-sdcard",
+           [&](CTestModeSession& s) { return std::make_unique<CDlgTestSdcard>(s, nullptr, frame); },
+           [&](CDlgTestSdcard& d) {
+               if (d.Opened() && !started) {
+                   started = true;
+                   d.findChild<QLineEdit*>("iterations")->setText("200");
+                   d.findChild<QPushButton*>("testReadWrite")->click();
+               }
+               return d.findChild<QLineEdit*>("result")->text() == "Test Passed";
+           });
+    inMode(TEST_MODE_USB_DRIVE, "test-usb-flash-drive",
+           [&](CTestModeSession& s) { return std::make_unique<CDlgTestUsbFlashDrive>(s, nullptr, frame); },
+           [](CDlgTestUsbFlashDrive& d) { return d.Opened(); });
+    {
+        CDlgTestEthernet ethernet(device, frame);
+        ethernet.show();
+        WaitFor([&] { return ethernet.findChild<QLineEdit*>("ipAddress")->text() == "127.0.0.1"; }, 3000);
+        ethernet.findChild<QPushButton*>("test")->click();
+        WaitFor([&] { return !ethernet.findChild<QLineEdit*>("status")->text().isEmpty() && !ethernet.EchoPending(); },
+                3000);
+        grab(&ethernet, "test-ethernet");
+    }
+    {
+        // Slowly enough to be seen writing its second file.
+        app.Simulator()->Board(BoardKind::Main)->Edit([](CBoardModel& m) {
+            m.SelfTests().SetSaveBlockTime(std::chrono::milliseconds(50));
+        });
+        CDlgSaveLogFilesToUsbFlashDrive save(device, frame);
+        save.show();
+        WaitFor([&] { return save.findChild<QLabel*>("status")->text() == "Writing file 2"; }, 8000);
+        grab(&save, "save-logs-to-usb-flash-drive");
+        save.reject();
+    }
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -625,6 +711,7 @@ int main(int argc, char** argv)
     if (!Grab(about, QDir(out).filePath(QString("about-box%1.png").arg(suffix))))
         ++failures;
     about->close();
+    failures += BoardTestShots(app, QDir(out), suffix);
     failures += CycleTestShots(app, QDir(out), suffix);
     failures += FirmwareShots(app, QDir(out), suffix);
     frame->close();

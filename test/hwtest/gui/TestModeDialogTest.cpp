@@ -38,17 +38,6 @@ struct Asked {
     QString text;
 };
 
-std::vector<uint32_t> ModesReceived(const CSimulatedBoard& board)
-{
-    std::vector<uint32_t> modes;
-    for (const auto& p : ReceivedPayloads(board, CMD_SET_TEST_MODE)) {
-        uint32_t m = 0;
-        std::memcpy(&m, p.data(), 4);
-        modes.push_back(m);
-    }
-    return modes;
-}
-
 } // namespace
 
 class TestModeDialogTest : public QObject {
