@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTimer>
 #include <QTest>
@@ -527,9 +528,17 @@ private slots:
         QCOMPARE(relays[1], 0x00u);
         QCOMPARE(relays[2], 0xFFu);
         QCOMPARE(CardPayloads(card, CMD_SET_TEST_MODE), std::vector<uint32_t>{TEST_MODE_RELAYS});
-        // The relay card's status pane shows the running test too.
-        auto* progressText = frame.findChild<CPaneDock*>("PaneRelayStatus")->findChild<QLabel*>("progressText");
+        // The relay card's status pane shows the running test too, inside the part of the pane
+        // its dock shows: the docks were sized before the test started.
+        auto* statusDock = frame.findChild<CPaneDock*>("PaneRelayStatus");
+        auto* progressText = statusDock->findChild<QLabel*>("progressText");
         QVERIFY(WaitFor([&] { return progressText->isVisible() && progressText->text().endsWith(" left"); }));
+        QWidget* viewport = statusDock->findChild<QScrollArea*>()->viewport();
+        auto* progressBar = statusDock->findChild<QProgressBar*>("progressBar");
+        const auto inView = [&](QWidget* w) {
+            return viewport->rect().contains(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()));
+        };
+        QVERIFY(WaitFor([&] { return progressBar->isVisible() && inView(progressText) && inView(progressBar); }));
 
         frame.OnCommand(ID_BUTTON_STOP_DUTY_CYCLE_TEST);
         QVERIFY(WaitFor([&] { return CardPayloads(card, CMD_SET_TEST_MODE).size() == 2; }));
