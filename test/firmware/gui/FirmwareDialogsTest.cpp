@@ -23,6 +23,7 @@
 #include "firmware/gui/FirmwareCommands.h"
 #include "firmware/SerialBootProcess.h"
 #include "links/HardwarePoller.h"
+#include "panes/gui/PaneDock.h"
 #include "sim/bootloader/SimulatedBootLoader.h"
 #include "sim/dfu/SimDfuDevice.h"
 #include "test/firmware/DfuTestFiles.h"
@@ -303,6 +304,47 @@ private slots:
                                                          {1048576, "1024 KB"}, {1048577, "1 MB"}, {16, "16 bytes"}};
         for (const auto& [size, text] : rows)
             QCOMPARE(SectorSizeText(size), QString(text));
+    }
+
+    // A card's serial boot loader tells its card by its product id: the frame logs that a boot
+    // loader is in contact and shows the layout of that card's kind, whichever layout was shown.
+    void CardBootLoadersShowTheirCardsLayout()
+    {
+        TestFolders folders;
+        CQelOlvaneApp app(folders.Options(true));
+        QVERIFY(app.InitInstance());
+        CMainFrame& frame = *app.MainFrame();
+        CHardwarePoller& poller = *app.Poller();
+        QVERIFY(WaitFor([&] { return poller.Device().Identified() && frame.Layout() == DEVICE_TYPE_MAIN; }));
+        const auto bootLoaderLines = [&] {
+            const QListWidget& log = *frame.LogPane()->List();
+            int lines = 0;
+            for (int row = 0; row < log.count(); ++row)
+                lines += log.item(row)->text().contains("Communication started with bootloader") ? 1 : 0;
+            return lines;
+        };
+        struct Row {
+            const char* entry;
+            int32_t layout;
+        };
+        const Row rows[] = {{"Boot loader of the simulated relay card", DEVICE_TYPE_RELAY},
+                            {"Boot loader of the simulated sensor card", DEVICE_TYPE_SENSOR},
+                            {"Boot loader of the simulated relay card", DEVICE_TYPE_RELAY}};
+        poller.SetBootLoaderWanted(true);
+        for (const Row& row : rows) {
+            const std::string entry = EntryStartingWith(poller, row.entry);
+            QVERIFY2(!entry.empty(), row.entry);
+            const int before = bootLoaderLines();
+            poller.SelectPort(entry);
+            QVERIFY2(WaitFor([&] { return frame.Layout() == row.layout; }), row.entry);
+            QCOMPARE(poller.Mode(), int32_t{MODE_SERIAL_BOOTLOADER});
+            QVERIFY(frame.Firmware()->SerialBoot()->Identified());
+            // The log pane takes its lines from the event loop.
+            QVERIFY(WaitFor([&] { return bootLoaderLines() == before + 1; }));
+            QVERIFY(frame.Panes(row.layout)[0]->isVisible());
+            QVERIFY(!frame.Panes(DEVICE_TYPE_MAIN)[0]->isVisible());
+        }
+        QVERIFY(frame.close());
     }
 
     void FirmwareCommandsRunInTheBootLoaderModes()
