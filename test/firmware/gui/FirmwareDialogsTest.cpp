@@ -111,6 +111,16 @@ std::string EntryStartingWith(CHardwarePoller& poller, const std::string& prefix
     return {};
 }
 
+// How many lines of the frame's log pane say that a boot loader, not a board, is in contact.
+int BootLoaderLines(CMainFrame& frame)
+{
+    const QListWidget& log = *frame.LogPane()->List();
+    int lines = 0;
+    for (int row = 0; row < log.count(); ++row)
+        lines += log.item(row)->text().contains("Communication started with bootloader") ? 1 : 0;
+    return lines;
+}
+
 QStringList TableRow(QTableWidget* table, int row)
 {
     QStringList cells;
@@ -316,13 +326,6 @@ private slots:
         CMainFrame& frame = *app.MainFrame();
         CHardwarePoller& poller = *app.Poller();
         QVERIFY(WaitFor([&] { return poller.Device().Identified() && frame.Layout() == DEVICE_TYPE_MAIN; }));
-        const auto bootLoaderLines = [&] {
-            const QListWidget& log = *frame.LogPane()->List();
-            int lines = 0;
-            for (int row = 0; row < log.count(); ++row)
-                lines += log.item(row)->text().contains("Communication started with bootloader") ? 1 : 0;
-            return lines;
-        };
         struct Row {
             const char* entry;
             int32_t layout;
@@ -334,13 +337,13 @@ private slots:
         for (const Row& row : rows) {
             const std::string entry = EntryStartingWith(poller, row.entry);
             QVERIFY2(!entry.empty(), row.entry);
-            const int before = bootLoaderLines();
+            const int before = BootLoaderLines(frame);
             poller.SelectPort(entry);
             QVERIFY2(WaitFor([&] { return frame.Layout() == row.layout; }), row.entry);
             QCOMPARE(poller.Mode(), int32_t{MODE_SERIAL_BOOTLOADER});
             QVERIFY(frame.Firmware()->SerialBoot()->Identified());
             // The log pane takes its lines from the event loop.
-            QVERIFY(WaitFor([&] { return bootLoaderLines() == before + 1; }));
+            QVERIFY(WaitFor([&] { return BootLoaderLines(frame) == before + 1; }));
             QVERIFY(frame.Panes(row.layout)[0]->isVisible());
             QVERIFY(!frame.Panes(DEVICE_TYPE_MAIN)[0]->isVisible());
         }
@@ -375,21 +378,13 @@ private slots:
         frame.OnCommand(ID_BUTTON_BOOTLOADER_START);
         QCOMPARE(frameMessages, QStringList({"Power down Olvane. Press and hold BOOT0 button while powering up Olvane."}));
         QVERIFY(WaitFor([&] { return !EntryStartingWith(poller, "Boot loader of the simulated main board").empty(); }));
-        // The frame's log says when a boot loader, not a board, is in contact.
-        auto bootLoaderLines = [&] {
-            const QListWidget& log = *frame.LogPane()->List();
-            int lines = 0;
-            for (int row = 0; row < log.count(); ++row)
-                lines += log.item(row)->text().contains("Communication started with bootloader") ? 1 : 0;
-            return lines;
-        };
         // The main board's own identity is taken in before its boot loader is chosen.
         QCoreApplication::processEvents();
-        QCOMPARE(bootLoaderLines(), 0);
+        QCOMPARE(BootLoaderLines(frame), 0);
         poller.SelectPort("Boot loader of the simulated main board");
         QVERIFY(WaitFor([&] { return frame.ConnectionImage() == CONNECTION_BOOTLOADER_COMMUNICATING; }));
         QCOMPARE(poller.Mode(), int32_t{MODE_DFU});
-        QVERIFY(WaitFor([&] { return bootLoaderLines() == 1; }));
+        QVERIFY(WaitFor([&] { return BootLoaderLines(frame) == 1; }));
         QCOMPARE(frame.Layout(), int32_t{DEVICE_TYPE_MAIN});
         QCOMPARE(FirmwareCommandsEnabled(frame), QList<bool>({true, true, true, true, true, false, true}));
 
