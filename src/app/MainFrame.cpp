@@ -23,6 +23,7 @@
 #include "app/RibbonLayout.h"
 #include "base/AppSettings.h"
 #include "base/ServiceLog.h"
+#include "firmware/SerialBootProcess.h"
 #include "firmware/gui/FirmwareCommands.h"
 #include "hwtest/CycleTest.h"
 #include "hwtest/gui/CycleTestDocuments.h"
@@ -661,8 +662,12 @@ void CMainFrame::OnIdentity()
     int32_t kind = m_layout;
     if (mode == MODE_DFU || (mode == MODE_SERIAL_BOOTLOADER && poller.LinkState() == LINK_COMMUNICATING)) {
         OLVANE_LOG(LOG_MAJOR, "Communication started with bootloader");
+        // The DFU boot loader is the main board's; a card's serial boot loader tells its card
+        // type by its product id (an id no card has gives the unknown board's layout).
         if (mode == MODE_DFU)
             kind = DEVICE_TYPE_MAIN;
+        else if (m_context.serialBoot)
+            kind = static_cast<int32_t>(m_context.serialBoot->CardType());
     } else {
         OLVANE_LOG(LOG_MAJOR, "Communication started with device");
         kind = static_cast<int32_t>(poller.Device().DeviceType());

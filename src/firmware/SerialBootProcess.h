@@ -91,7 +91,7 @@ public:
 
     // ---- the main frame, the progress dialog, olvane-cli ----
     // True from a good Get ID until the next resynchronisation.
-    bool Identified() const { return m_identified.load(std::memory_order_acquire); }
+    bool Identified() const override { return m_identified.load(std::memory_order_acquire); }
     SERIAL_BOOT_IDENTITY Identity() const;
     uint32_t CardType() const { return m_cardType.load(std::memory_order_acquire); }
     // True from a successful Start... until the operation's end code has been posted.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "links/LinkStatus.h"
+
 class IConnection {
 public:
     virtual ~IConnection() = default;
@@ -21,4 +23,7 @@ public:
     virtual void Restart() = 0;
     virtual int32_t State() const = 0;
     virtual std::string FailureText() const = 0;
+    // True once the peer in contact has said who it is. Most peers do so by answering at all; a
+    // card's serial boot loader answers its first byte before it has given its product id.
+    virtual bool Identified() const { return State() == LINK_COMMUNICATING; }
 };

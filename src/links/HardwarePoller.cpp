@@ -194,10 +194,14 @@ void CHardwarePoller::Tick()
             m_lostReported = m_connectingReported = false;
             m_failureLog.Clear();
             Notify(DEVICE_NOTIFY_CONNECTION, bootLoader ? CONNECTION_BOOTLOADER_COMMUNICATING : CONNECTION_COMMUNICATING);
-            // A boot loader sends no identity record: its contact is what tells the frame which
-            // board it is serving (the frame logs it and lays out its panes).
-            if (bootLoader)
-                Notify(DEVICE_NOTIFY_IDENTITY, 0);
+            m_identityReported = false;
+        }
+        // A boot loader sends no identity record: once it has said who it is, its contact is
+        // what tells the frame which board it is serving (the frame logs it and lays out the
+        // panes of that board's kind).
+        if (bootLoader && !m_identityReported && c->Identified()) {
+            m_identityReported = true;
+            Notify(DEVICE_NOTIFY_IDENTITY, 0);
         }
         break;
     case LINK_FAILED: {

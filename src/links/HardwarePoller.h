@@ -153,6 +153,7 @@ private:
     bool m_ticking = false;
     bool m_lostReported = false;
     bool m_connectingReported = false;
+    bool m_identityReported = false; // a boot loader's identity, once per contact
     int32_t m_observedState = LINK_CLOSED;
     CFailureLogFilter m_failureLog;
 

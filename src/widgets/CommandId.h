@@ -65,6 +65,9 @@ enum CommandId : int {
     ID_BUTTON_CALIBRATE_CHANNEL_SELECTION = 32982,
     ID_EDIT_CLEAR = 57632,
     ID_EDIT_COPY = 57634,
+    ID_EDIT_CUT = 57635, // cut, paste and select all: the standard edit commands next to clear and copy
+    ID_EDIT_PASTE = 57637,
+    ID_EDIT_SELECT_ALL = 57642,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_SAVE = 57603,

@@ -1,16 +1,22 @@
 #include "hwtest/gui/OlvaneView.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QVBoxLayout>
 #include <climits>
 
 #include "base/DataExchange.h"
 #include "hwtest/CycleTest.h"
+#include "widgets/CommandId.h"
+#include "widgets/IconFactory.h"
 
 namespace {
 
@@ -18,6 +24,8 @@ QLineEdit* IntegerEdit(const char* name)
 {
     auto* edit = new QLineEdit;
     edit->setObjectName(QString::fromLatin1(name));
+    // The view's menu serves the whole form, the edit boxes included.
+    edit->setContextMenuPolicy(Qt::NoContextMenu);
     edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16);
     return edit;
 }
@@ -86,6 +94,41 @@ bool COlvaneView::StartCycleTest(CCycleTest& test, const ShowMessage& showMessag
     }
     // A test already running makes Start do nothing, without a word.
     return !test.Start(PlanCycleTest(kind, m_doc.Settings()));
+}
+
+void COlvaneView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QLineEdit* edit = FocusedEdit();
+    const bool writable = edit && !edit->isReadOnly();
+    const bool selection = edit && edit->hasSelectedText() && edit->echoMode() == QLineEdit::Normal;
+    QMenu menu(this);
+    const auto add = [&](const QString& text, CommandId id, bool enabled, auto run) {
+        QAction* action = menu.addAction(text, this, [edit, run] {
+            if (edit)
+                run(*edit);
+        });
+        action->setData(id);
+        action->setEnabled(enabled);
+        return action;
+    };
+    add(tr("Cu&t"), ID_EDIT_CUT, writable && selection, [](QLineEdit& e) { e.cut(); });
+    add(tr("&Copy"), ID_EDIT_COPY, selection, [](QLineEdit& e) { e.copy(); })->setIcon(CIconFactory::Icon(IconId::Copy));
+    add(tr("&Paste"), ID_EDIT_PASTE, writable && !QApplication::clipboard()->text().isEmpty(),
+        [](QLineEdit& e) { e.paste(); });
+    menu.addSeparator();
+    add(tr("Select &All"), ID_EDIT_SELECT_ALL,
+        edit && !edit->text().isEmpty() && edit->selectedText().size() < edit->text().size(),
+        [](QLineEdit& e) { e.selectAll(); });
+    menu.exec(event->globalPos());
+}
+
+QLineEdit* COlvaneView::FocusedEdit() const
+{
+    QWidget* focused = focusWidget();
+    for (QLineEdit* edit : {m_days, m_hours, m_minutes})
+        if (edit == focused)
+            return edit;
+    return nullptr;
 }
 
 QWidget* COlvaneView::FieldControl(CycleTestField field) const

@@ -3,7 +3,8 @@
 // window: the test duration in days, hours and minutes, and for a relay card the relay change
 // rate and order. A view fills its controls from its document and reads them back (each an
 // integer, checked with the standard text) before the document is saved, closed or its
-// test started; the Start command of the ribbon is the active view's.
+// test started; the Start command of the ribbon is the active view's. Right click or the
+// context-menu key anywhere in a view opens the edit menu of its edit boxes.
 #include <QWidget>
 #include <functional>
 
@@ -40,6 +41,9 @@ public:
 
 protected:
     COlvaneView(COlvaneDoc& doc, QWidget* parent);
+    // Cut, Copy, Paste and Select All on the view's focused edit box, enabled as the edit box's
+    // own menu would enable them.
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void AddGroup(QWidget* group);
     // The values of the controls a kind adds (relay rate and order) into `settings`.
     virtual void ReadExtraValues(CYCLE_TEST_SETTINGS&) const {}
@@ -48,6 +52,8 @@ protected:
 
 private:
     void Focus(QWidget* control);
+    // The edit box the menu acts on: the view's one that has, or last had, the focus.
+    QLineEdit* FocusedEdit() const;
 
     COlvaneDoc& m_doc;
     QVBoxLayout* m_column;

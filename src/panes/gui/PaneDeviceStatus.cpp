@@ -34,7 +34,14 @@ CPaneDeviceStatus::CPaneDeviceStatus(uint32_t deviceType, bool showsCycleTest, Q
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    column->addWidget(m_state);
+    // A running cycle test's progress shares the state's line. A test starts long after the
+    // docks were given their sizes: taking no height of its own, the progress shows inside the
+    // pane instead of below the part its dock shows.
+    auto* stateLine = new QHBoxLayout;
+    stateLine->addWidget(m_state, 1);
+    stateLine->addWidget(m_progressText);
+    stateLine->addWidget(m_progressBar, 1);
+    column->addLayout(stateLine);
 
     // The LEDs beside the Errors list: both are read at a glance.
     auto* ledBox = new CGroupBoxColor(tr("LEDs"), this);
@@ -66,11 +73,11 @@ CPaneDeviceStatus::CPaneDeviceStatus(uint32_t deviceType, bool showsCycleTest, Q
     m_progressText->setObjectName("progressText");
     m_progressBar->setObjectName("progressBar");
     m_progressBar->setTextVisible(false);
-    column->addWidget(m_progressText);
-    column->addWidget(m_progressBar);
     column->addStretch();
     m_progressText->hide();
     m_progressBar->hide();
+    // The bar keeps its place while the text's width changes.
+    m_progressText->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("100% done. 000:00:00 left")));
 
     connect(m_timer, &QTimer::timeout, this, &CPaneDeviceStatus::OnTimer);
 }

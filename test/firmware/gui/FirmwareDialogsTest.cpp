@@ -23,6 +23,7 @@
 #include "firmware/gui/FirmwareCommands.h"
 #include "firmware/SerialBootProcess.h"
 #include "links/HardwarePoller.h"
+#include "panes/gui/PaneDock.h"
 #include "sim/bootloader/SimulatedBootLoader.h"
 #include "sim/dfu/SimDfuDevice.h"
 #include "test/firmware/DfuTestFiles.h"
@@ -108,6 +109,16 @@ std::string EntryStartingWith(CHardwarePoller& poller, const std::string& prefix
         if (entry.rfind(prefix, 0) == 0)
             return entry;
     return {};
+}
+
+// How many lines of the frame's log pane say that a boot loader, not a board, is in contact.
+int BootLoaderLines(CMainFrame& frame)
+{
+    const QListWidget& log = *frame.LogPane()->List();
+    int lines = 0;
+    for (int row = 0; row < log.count(); ++row)
+        lines += log.item(row)->text().contains("Communication started with bootloader") ? 1 : 0;
+    return lines;
 }
 
 QStringList TableRow(QTableWidget* table, int row)
@@ -305,6 +316,40 @@ private slots:
             QCOMPARE(SectorSizeText(size), QString(text));
     }
 
+    // A card's serial boot loader tells its card by its product id: the frame logs that a boot
+    // loader is in contact and shows the layout of that card's kind, whichever layout was shown.
+    void CardBootLoadersShowTheirCardsLayout()
+    {
+        TestFolders folders;
+        CQelOlvaneApp app(folders.Options(true));
+        QVERIFY(app.InitInstance());
+        CMainFrame& frame = *app.MainFrame();
+        CHardwarePoller& poller = *app.Poller();
+        QVERIFY(WaitFor([&] { return poller.Device().Identified() && frame.Layout() == DEVICE_TYPE_MAIN; }));
+        struct Row {
+            const char* entry;
+            int32_t layout;
+        };
+        const Row rows[] = {{"Boot loader of the simulated relay card", DEVICE_TYPE_RELAY},
+                            {"Boot loader of the simulated sensor card", DEVICE_TYPE_SENSOR},
+                            {"Boot loader of the simulated relay card", DEVICE_TYPE_RELAY}};
+        poller.SetBootLoaderWanted(true);
+        for (const Row& row : rows) {
+            const std::string entry = EntryStartingWith(poller, row.entry);
+            QVERIFY2(!entry.empty(), row.entry);
+            const int before = BootLoaderLines(frame);
+            poller.SelectPort(entry);
+            QVERIFY2(WaitFor([&] { return frame.Layout() == row.layout; }), row.entry);
+            QCOMPARE(poller.Mode(), int32_t{MODE_SERIAL_BOOTLOADER});
+            QVERIFY(frame.Firmware()->SerialBoot()->Identified());
+            // The log pane takes its lines from the event loop.
+            QVERIFY(WaitFor([&] { return BootLoaderLines(frame) == before + 1; }));
+            QVERIFY(frame.Panes(row.layout)[0]->isVisible());
+            QVERIFY(!frame.Panes(DEVICE_TYPE_MAIN)[0]->isVisible());
+        }
+        QVERIFY(frame.close());
+    }
+
     void FirmwareCommandsRunInTheBootLoaderModes()
     {
         TestFolders folders;
@@ -333,21 +378,13 @@ private slots:
         frame.OnCommand(ID_BUTTON_BOOTLOADER_START);
         QCOMPARE(frameMessages, QStringList({"Power down Olvane. Press and hold BOOT0 button while powering up Olvane."}));
         QVERIFY(WaitFor([&] { return !EntryStartingWith(poller, "Boot loader of the simulated main board").empty(); }));
-        // The frame's log says when a boot loader, not a board, is in contact.
-        auto bootLoaderLines = [&] {
-            const QListWidget& log = *frame.LogPane()->List();
-            int lines = 0;
-            for (int row = 0; row < log.count(); ++row)
-                lines += log.item(row)->text().contains("Communication started with bootloader") ? 1 : 0;
-            return lines;
-        };
         // The main board's own identity is taken in before its boot loader is chosen.
         QCoreApplication::processEvents();
-        QCOMPARE(bootLoaderLines(), 0);
+        QCOMPARE(BootLoaderLines(frame), 0);
         poller.SelectPort("Boot loader of the simulated main board");
         QVERIFY(WaitFor([&] { return frame.ConnectionImage() == CONNECTION_BOOTLOADER_COMMUNICATING; }));
         QCOMPARE(poller.Mode(), int32_t{MODE_DFU});
-        QVERIFY(WaitFor([&] { return bootLoaderLines() == 1; }));
+        QVERIFY(WaitFor([&] { return BootLoaderLines(frame) == 1; }));
         QCOMPARE(frame.Layout(), int32_t{DEVICE_TYPE_MAIN});
         QCOMPARE(FirmwareCommandsEnabled(frame), QList<bool>({true, true, true, true, true, false, true}));
 

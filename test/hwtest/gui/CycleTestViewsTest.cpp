@@ -3,15 +3,20 @@
 // Start and Stop, the end messages, the status panes' progress, the relay drive seen by the
 // simulated relay card, and files handed between the program and olvane-cli.
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSettings>
+#include <QTimer>
 #include <QTest>
 
 #include "app/MainFrame.h"
@@ -112,6 +117,31 @@ std::vector<uint32_t> CardPayloads(const CSimulatedBoard& card, uint8_t command)
     return out;
 }
 
+// Opens a view's context menu by sending `reason`'s event to `target`, notes each entry ("-" for
+// a separator, " off" after a disabled one) and triggers the entry of command `id` (none for 0).
+QStringList RunContextMenu(QWidget* target, QContextMenuEvent::Reason reason, int id)
+{
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            entries.append(a->isSeparator() ? QString("-") : a->text() + (a->isEnabled() ? "" : " off"));
+            if (id && a->data().toInt() == id)
+                chosen = a;
+        }
+        if (chosen)
+            chosen->trigger();
+        menu->close();
+    });
+    const QPoint at = target->rect().center();
+    QContextMenuEvent event(reason, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &event);
+    return entries;
+}
+
 bool LogHas(const TestFolders& folders, const char* text) { return ReadAll(folders.LogPath()).contains(text); }
 
 } // namespace
@@ -184,6 +214,68 @@ private slots:
         // A second document of the kind gets the next number.
         docs.NewDocument(kind);
         QCOMPARE(docs.Active()->windowTitle(), QString(title).replace("1", "2"));
+    }
+
+    // Right click or the context-menu key anywhere in a view, on an edit box, a group box or the
+    // view itself, opens the edit menu of the focused edit box; Cut, Copy, Paste and Select All
+    // move text between the boxes and are enabled only where they can act.
+    void ContextMenuEditsTheFocusedBox()
+    {
+        struct Case {
+            const char* name;
+            CycleTestKind kind;
+            const char* focus;   // the edit box with the focus, empty for the relay order combo
+            bool selectAll;      // its text selected
+            const char* clipboard;
+            const char* target;  // where the menu is asked for: an edit box, a group box, empty for the view
+            QContextMenuEvent::Reason reason;
+            QStringList entries;
+            int command;
+            QStringList values;  // days, hours, minutes afterwards
+            const char* clipboardAfter;
+        };
+        using R = QContextMenuEvent::Reason;
+        const QStringList fullSelection{"Cu&t", "&Copy", "&Paste", "-", "Select &All off"};
+        const Case cases[] = {
+            {"copy from a right-clicked box", CycleTestKind::Main, "days", true, "", "days", R::Mouse,
+             {"Cu&t", "&Copy", "&Paste off", "-", "Select &All off"}, ID_EDIT_COPY, {"12", "1", "30"}, "12"},
+            {"paste by the menu key", CycleTestKind::Main, "minutes", true, "12", "", R::Keyboard, fullSelection,
+             ID_EDIT_PASTE, {"12", "1", "12"}, "12"},
+            {"cut from a group box's menu", CycleTestKind::Sensor, "hours", true, "x", "testDuration", R::Mouse,
+             fullSelection, ID_EDIT_CUT, {"12", "", "30"}, "1"},
+            {"nothing selected", CycleTestKind::Wireless, "minutes", false, "", "testDuration", R::Mouse,
+             {"Cu&t off", "&Copy off", "&Paste off", "-", "Select &All"}, ID_EDIT_SELECT_ALL, {"12", "1", "30"}, ""},
+            {"paste into the relay view", CycleTestKind::Relay, "hours", true, "7", "relayTest", R::Mouse, fullSelection,
+             ID_EDIT_PASTE, {"12", "7", "30"}, "7"},
+            {"no edit box focused", CycleTestKind::Relay, "", false, "7", "", R::Keyboard,
+             {"Cu&t off", "&Copy off", "&Paste off", "-", "Select &All off"}, ID_EDIT_PASTE, {"12", "1", "30"}, "7"},
+        };
+        for (const Case& c : cases) {
+            std::unique_ptr<COlvaneDoc> doc = MakeOlvaneDoc(c.kind);
+            std::unique_ptr<COlvaneView> view(MakeOlvaneView(*doc));
+            SetDuration(*view, "12", "1", "30");
+            view->show();
+            QVERIFY2(QTest::qWaitForWindowActive(view.get()), c.name);
+            QLineEdit* focus = *c.focus ? view->findChild<QLineEdit*>(c.focus) : nullptr;
+            if (focus) {
+                focus->setFocus();
+                if (c.selectAll)
+                    focus->selectAll();
+                else
+                    focus->deselect();
+            } else {
+                qobject_cast<COlvaneRelayView*>(view.get())->RelayOrderCombo()->setFocus();
+            }
+            QApplication::clipboard()->setText(c.clipboard);
+            QWidget* target = *c.target ? view->findChild<QWidget*>(c.target) : view.get();
+            QVERIFY2(target, c.name);
+            QCOMPARE(RunContextMenu(target, c.reason, c.command), c.entries);
+            const QStringList values{view->DaysEdit()->text(), view->HoursEdit()->text(), view->MinutesEdit()->text()};
+            QVERIFY2(values == c.values, qPrintable(QString("%1: %2").arg(c.name, values.join(','))));
+            QCOMPARE(QApplication::clipboard()->text(), QString(c.clipboardAfter));
+            if (c.command == ID_EDIT_SELECT_ALL)
+                QCOMPARE(focus->selectedText(), focus->text());
+        }
     }
 
     // Save asks for a name the first time, writes the exact bytes, renames the window and puts the
@@ -436,9 +528,17 @@ private slots:
         QCOMPARE(relays[1], 0x00u);
         QCOMPARE(relays[2], 0xFFu);
         QCOMPARE(CardPayloads(card, CMD_SET_TEST_MODE), std::vector<uint32_t>{TEST_MODE_RELAYS});
-        // The relay card's status pane shows the running test too.
-        auto* progressText = frame.findChild<CPaneDock*>("PaneRelayStatus")->findChild<QLabel*>("progressText");
+        // The relay card's status pane shows the running test too, inside the part of the pane
+        // its dock shows: the docks were sized before the test started.
+        auto* statusDock = frame.findChild<CPaneDock*>("PaneRelayStatus");
+        auto* progressText = statusDock->findChild<QLabel*>("progressText");
         QVERIFY(WaitFor([&] { return progressText->isVisible() && progressText->text().endsWith(" left"); }));
+        QWidget* viewport = statusDock->findChild<QScrollArea*>()->viewport();
+        auto* progressBar = statusDock->findChild<QProgressBar*>("progressBar");
+        const auto inView = [&](QWidget* w) {
+            return viewport->rect().contains(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()));
+        };
+        QVERIFY(WaitFor([&] { return progressBar->isVisible() && inView(progressText) && inView(progressBar); }));
 
         frame.OnCommand(ID_BUTTON_STOP_DUTY_CYCLE_TEST);
         QVERIFY(WaitFor([&] { return CardPayloads(card, CMD_SET_TEST_MODE).size() == 2; }));
