@@ -17,16 +17,13 @@ void SetLeds(const CommandContext& c)
     });
 }
 
-// The LCD's normal screen and its test screen share the box of the normal screen.
-constexpr LcdBox kScreenBox{10, 10, 20, 20};
-
 bool TestScreenShown(const CommandState& s) { return (s.mainStatusFlags & STATUS_FLAG_TEST_SCREEN) != 0; }
 
 // Shows the test screen when the board reports it hidden, the normal screen when shown.
 void ToggleTestScreen(const CommandContext& c)
 {
     const bool shown = (c.Device().Read(&DeviceImage::mainStatus).m_statusFlags & STATUS_FLAG_TEST_SCREEN) != 0;
-    c.Device().Write(CMD_MAIN_TEST, LcdScreenRequest(kScreenBox, shown ? LcdScreen::Normal : LcdScreen::Test));
+    c.Device().Write(CMD_MAIN_TEST, LcdScreenRequest(kNormalScreenBox, shown ? LcdScreen::Normal : LcdScreen::Test));
 }
 
 } // namespace
