@@ -3,6 +3,7 @@
 #include "hwtest/MainTestCommand.h"
 #include "hwtest/gui/DlgSetLeds.h"
 #include "hwtest/gui/TestDialogRunner.h"
+#include "hwtest/gui/WizardCalibrateTouchscreen.h"
 #include "protocol/Device.h"
 #include "widgets/CommandId.h"
 #include "widgets/CommandRules.h"
@@ -34,4 +35,6 @@ void RegisterHwTestCommands(CCommandTable& table)
                SetLeds});
     table.Add({ID_BUTTON_LCD_TEST_SCREEN, "Test Screen", "Test Screen", "Show or hide the LCD test screen of the main board.",
                IconId::TestScreen, WhenServiceOnMainWithoutTest, TestScreenShown, ToggleTestScreen});
+    table.Add({ID_BUTTON_CALIBRATE_TOUCH_SCREEN, "Touch Screen...", "Touch Screen...", "Calibrate the main board's touch screen.",
+               IconId::TouchScreen, WhenServiceOnMainWithoutTest, nullptr, CalibrateTouchScreen});
 }
