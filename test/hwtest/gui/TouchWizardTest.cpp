@@ -120,6 +120,8 @@ class TouchWizardTest : public QObject {
     bool PressAndRelease(W& w, uint16_t x, uint16_t y)
     {
         const int page = w.currentId();
+        if (page != W::FirstPointPage && page != W::SecondPointPage)
+            return false;
         Board().Edit([&](CBoardModel& m) { m.SetTouch(CBoardModel::TouchPress{x, y}); });
         const bool seen = WaitFor([&] {
             return w.Field(page, "adcX")->text() == QString::number(x) && w.Field(page, "adcY")->text() == QString::number(y);
@@ -243,6 +245,7 @@ private slots:
             QVERIFY(PressAndRelease(w, uint16_t(x), uint16_t(y)));
             Click(w, QWizard::NextButton);
             pageAfterRefusal = w.currentId();
+            QCOMPARE(pageAfterRefusal, int(W::SecondPointPage));
             // Pressed again, the second point gives a line.
             QVERIFY(PressAndRelease(w, 3900, 3800));
             Click(w, QWizard::NextButton);
