@@ -485,7 +485,9 @@ int main(int argc, char** argv)
         TickUntilSettled(session, nullptr);
     }
     // The touch-screen wizard's three pages in test mode 7, each point page with the screen pressed.
-    {
+    if (!SelectBoard(app, "Simulated main board", DEVICE_TYPE_MAIN)) {
+        ++failures;
+    } else {
         CSimulatedBoard* board = app.Simulator()->Board(BoardKind::Main);
         CTestModeSession session(poller->Device(), TEST_MODE_LCD);
         session.Enter();
