@@ -2,6 +2,8 @@
 // What a simulated board received, read from its trace: frames on a card's pty, reports on the
 // main board's HID seam. Core and GUI tests check the bytes the board got with these.
 #include <cstdint>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "sim/SimulatedBoard.h"
@@ -43,5 +45,18 @@ inline std::vector<std::vector<uint8_t>> ReceivedPayloads(const CSimulatedBoard&
     for (const Received& r : ReceivedCommands(board))
         if (r.command == command)
             out.push_back(r.payload);
+    return out;
+}
+
+// The first u32 of every `command` the board received, in order (a test mode, LED bits...).
+inline std::vector<uint32_t> ReceivedWords(const CSimulatedBoard& board, uint8_t command)
+{
+    std::vector<uint32_t> out;
+    for (const auto& payload : ReceivedPayloads(board, command)) {
+        uint32_t word = 0;
+        if (!payload.empty())
+            std::memcpy(&word, payload.data(), std::min<std::size_t>(payload.size(), sizeof word));
+        out.push_back(word);
+    }
     return out;
 }

@@ -60,16 +60,7 @@ class TouchWizardTest : public QObject {
     CSimulatedBoard& Board() { return *m_app->Simulator()->Board(BoardKind::Main); }
     CDevice& Device() { return m_app->Poller()->Device(); }
 
-    std::vector<uint32_t> ModesReceived()
-    {
-        std::vector<uint32_t> modes;
-        for (const auto& p : ReceivedPayloads(Board(), CMD_SET_TEST_MODE)) {
-            uint32_t m = 0;
-            std::memcpy(&m, p.data(), 4);
-            modes.push_back(m);
-        }
-        return modes;
-    }
+    std::vector<uint32_t> ModesReceived() { return ReceivedWords(Board(), CMD_SET_TEST_MODE); }
 
     // The code-17 requests the board received, their box and screen.
     std::vector<std::vector<uint8_t>> ScreenRequests()
