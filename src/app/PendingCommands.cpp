@@ -19,7 +19,6 @@ void RegisterPendingCommands(CCommandTable& table)
         // setup
         // calibrate
         // tests
-        {ID_BUTTON_CALIBRATE_TOUCH_SCREEN, "Touch Screen...", "Touch Screen...", "Calibrate the main board's touch screen.", I::TouchScreen, WhenServiceOnMainWithoutTest},
     };
     // clang-format on
     for (const CommandInfo& row : rows)

@@ -71,6 +71,9 @@ struct LcdBox {
     uint16_t height = 0;
 };
 
+// The box of the LCD's normal screen, and of its test screen.
+inline constexpr LcdBox kNormalScreenBox{10, 10, 20, 20};
+
 // A request of a code that takes no parameter (2, 3, 5, 6, 9 to 16, 18, 20 to 23, 27, 28).
 MAIN_TEST_COMMAND MainTestRequest(MainTestCode code);
 MAIN_TEST_COMMAND BacklightLevelRequest(uint8_t percent);

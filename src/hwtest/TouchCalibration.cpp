@@ -1,7 +1,5 @@
 #include "hwtest/TouchCalibration.h"
 
-#include <charconv>
-
 #include "protocol/Device.h"
 
 namespace {
@@ -94,9 +92,32 @@ CTouchCalibrationSave::State CTouchCalibrationSave::Tick(Clock::time_point now)
     return m_state;
 }
 
-std::string TouchCalibrationText(float value)
+void CTouchCalibration::ShowTarget(TouchTarget target)
 {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6).ptr;
-    return std::string(text, end);
+    m_device.Write(CMD_MAIN_TEST,
+                   LcdScreenRequest(target == TouchTarget::First ? kFirstTargetBox : kSecondTargetBox, LcdScreen::CalibrationTarget));
+}
+
+void CTouchCalibration::ShowNormalScreen() { m_device.Write(CMD_MAIN_TEST, LcdScreenRequest(kNormalScreenBox, LcdScreen::Normal)); }
+
+void CTouchCalibration::Tick(TouchTarget target)
+{
+    m_last = TouchReadingOf(m_device.Read(&DeviceImage::mainDiagnostics));
+    m_device.RequestRead(CMD_READ_MAIN_DIAGNOSTICS);
+    if (m_last.pressed)
+        m_points[Index(target)] = {m_last.adcX, m_last.adcY};
+}
+
+std::optional<CError> CTouchCalibration::CheckLeave(TouchTarget target, bool forward) const
+{
+    if (!Point(target).IsSet())
+        return CError(target == TouchTarget::First ? kPressFirstBoxText : kPressSecondBoxText);
+    if (target == TouchTarget::Second && forward && !NewCalibration())
+        return CError(kPointsAlignedText);
+    return std::nullopt;
+}
+
+TOUCH_SCREEN_CALIBRATION CTouchCalibration::OldCalibration() const
+{
+    return m_device.Read(&DeviceImage::mainHardwareSettings).m_touchScreenCalibration;
 }

@@ -20,6 +20,9 @@ class CDevice;
 inline constexpr LcdBox kFirstTargetBox{10, 10, 10, 10};
 inline constexpr LcdBox kSecondTargetBox{780, 460, 10, 10};
 
+// The wizard's two point pages: which corner's target each shows and whose point it takes.
+enum class TouchTarget { First, Second };
+
 inline constexpr char kPressFirstBoxText[] = "Press box in upper left hand corner of the LCD";
 inline constexpr char kPressSecondBoxText[] = "Press box in lower right hand corner of the LCD";
 // Two points that share an ADC X or an ADC Y reading give no line; the second is pressed again.
@@ -85,5 +88,42 @@ private:
     std::optional<CError> m_error;
 };
 
-// f32 as the wizard's fields show it.
-std::string TouchCalibrationText(float value);
+// The wizard's steps without a window: each point page shows its target, takes the readings of
+// a press on its ticks, and may be left only with a point that gives a line; the finish page
+// shows the board's calibration beside the fit. The LCD goes back to its normal screen when the
+// wizard ends (Cancel, Finish).
+class CTouchCalibration {
+public:
+    // The point pages' tick.
+    static constexpr std::chrono::milliseconds kTickPeriod{250};
+
+    explicit CTouchCalibration(CDevice& device) : m_device(device) {}
+
+    // A point page has become active: the board draws its target (code 17, screen 3).
+    void ShowTarget(TouchTarget target);
+    // The board's normal screen (code 17, box 10, 10, 20, 20, screen 1).
+    void ShowNormalScreen();
+
+    // A tick of a point page: takes the touch fields of the image's MAIN_DIAGNOSTICS, raises the
+    // next read, and while the screen is pressed the reading becomes the page's point.
+    void Tick(TouchTarget target);
+    const TouchReading& LastReading() const { return m_last; }
+    TouchPoint Point(TouchTarget target) const { return m_points[Index(target)]; }
+
+    // Leaving a point page (forward: Next; else Back): nullopt when it may be left, else the
+    // text to show while the page stays. Next from the second page also needs a line through
+    // the two points.
+    std::optional<CError> CheckLeave(TouchTarget target, bool forward) const;
+
+    // The calibration the board's hardware settings hold (offsets 48..63 of the image's copy).
+    TOUCH_SCREEN_CALIBRATION OldCalibration() const;
+    // The line through the two points; nullopt while it has none.
+    std::optional<TOUCH_SCREEN_CALIBRATION> NewCalibration() const { return FitTouchCalibration(m_points[0], m_points[1]); }
+
+private:
+    static std::size_t Index(TouchTarget target) { return target == TouchTarget::First ? 0 : 1; }
+
+    CDevice& m_device;
+    TouchReading m_last;
+    TouchPoint m_points[2];
+};

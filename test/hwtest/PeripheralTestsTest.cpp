@@ -235,6 +235,62 @@ TEST(PeripheralTests, TheCalibrationIsNotWrittenWithoutTheBoardsRecord)
     EXPECT_EQ(CountReceived(rig.Board(), CMD_WRITE_MAIN_HARDWARE_SETTINGS), 0);
 }
 
+// Presses `press` (nullopt: releases) and ticks `page` until the tick has seen it.
+bool TickUntilSeen(CBoardRig& rig, CTouchCalibration& steps, TouchTarget page, std::optional<CBoardModel::TouchPress> press)
+{
+    rig.Board().Edit([&](CBoardModel& m) { m.SetTouch(press); });
+    return CBoardRig::WaitUntil([&] {
+        steps.Tick(page);
+        std::this_thread::sleep_for(5ms);
+        const TouchReading& r = steps.LastReading();
+        return press ? r.pressed && r.adcX == press->adcX && r.adcY == press->adcY : !r.pressed;
+    });
+}
+
+TEST(PeripheralTests, TouchPointsAreTakenWhilePressedAndLeftOnlyWithALine)
+{
+    CModeRig m(BoardKind::Main, TEST_MODE_LCD);
+    ASSERT_TRUE(m.Ready());
+    using Press = std::optional<CBoardModel::TouchPress>;
+    const std::string none;
+    struct Row {
+        const char* what;
+        Press first, second;
+        std::string leaveFirst, nextFromSecond, backFromSecond; // empty: the page may be left
+    };
+    const Row rows[] = {
+        {"two corners", CBoardModel::TouchPress{200, 180}, CBoardModel::TouchPress{3900, 3800}, none, none, none},
+        {"smaller second readings", CBoardModel::TouchPress{3900, 3800}, CBoardModel::TouchPress{200, 180}, none, none, none},
+        {"first ADC X reads 0", CBoardModel::TouchPress{0, 180}, CBoardModel::TouchPress{3900, 3800}, kPressFirstBoxText, none, none},
+        {"first ADC Y reads 0", CBoardModel::TouchPress{200, 0}, CBoardModel::TouchPress{3900, 3800}, kPressFirstBoxText, none, none},
+        {"first never pressed", std::nullopt, CBoardModel::TouchPress{3900, 3800}, kPressFirstBoxText, none, none},
+        {"second never pressed", CBoardModel::TouchPress{200, 180}, std::nullopt, none, kPressSecondBoxText, kPressSecondBoxText},
+        {"same ADC X", CBoardModel::TouchPress{200, 180}, CBoardModel::TouchPress{200, 3800}, none, kPointsAlignedText, none},
+        {"same ADC Y", CBoardModel::TouchPress{200, 180}, CBoardModel::TouchPress{3900, 180}, none, kPointsAlignedText, none},
+    };
+    auto text = [](const std::optional<CError>& e) { return e ? e->Message() : std::string(); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CTouchCalibration steps(m.rig.Device());
+        for (auto [page, press] : {std::pair{TouchTarget::First, row.first}, std::pair{TouchTarget::Second, row.second}}) {
+            if (!press)
+                continue;
+            ASSERT_TRUE(TickUntilSeen(m.rig, steps, page, press));
+            // Released: the point stays the last pressed reading.
+            ASSERT_TRUE(TickUntilSeen(m.rig, steps, page, std::nullopt));
+            EXPECT_EQ(steps.Point(page).adcX, press->adcX);
+            EXPECT_EQ(steps.Point(page).adcY, press->adcY);
+        }
+        EXPECT_EQ(text(steps.CheckLeave(TouchTarget::First, true)), row.leaveFirst);
+        EXPECT_EQ(text(steps.CheckLeave(TouchTarget::First, false)), row.leaveFirst);
+        EXPECT_EQ(text(steps.CheckLeave(TouchTarget::Second, true)), row.nextFromSecond);
+        EXPECT_EQ(text(steps.CheckLeave(TouchTarget::Second, false)), row.backFromSecond);
+        if (row.nextFromSecond == kPointsAlignedText) {
+            EXPECT_FALSE(steps.NewCalibration()) << "no line, no fit";
+        }
+    }
+}
+
 TEST(PeripheralTests, TheSimulatedTouchReportsItsPressAndCoordinates)
 {
     CBoardRig rig(BoardKind::Main);

@@ -2,6 +2,7 @@
 // What a simulated board received, read from its trace: frames on a card's pty, reports on the
 // main board's HID seam. Core and GUI tests check the bytes the board got with these.
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -47,14 +48,21 @@ inline std::vector<std::vector<uint8_t>> ReceivedPayloads(const CSimulatedBoard&
     return out;
 }
 
+// The first u32 of every `command` the board received, in order (a test mode, LED bits...).
+inline std::vector<uint32_t> ReceivedWords(const CSimulatedBoard& board, uint8_t command)
+{
+    std::vector<uint32_t> out;
+    for (const auto& payload : ReceivedPayloads(board, command)) {
+        uint32_t word = 0;
+        if (!payload.empty())
+            std::memcpy(&word, payload.data(), std::min<std::size_t>(payload.size(), sizeof word));
+        out.push_back(word);
+    }
+    return out;
+}
+
 // The test modes the board was asked for (CMD_SET_TEST_MODE), in order.
 inline std::vector<uint32_t> ModesReceived(const CSimulatedBoard& board)
 {
-    std::vector<uint32_t> modes;
-    for (const auto& p : ReceivedPayloads(board, CMD_SET_TEST_MODE)) {
-        uint32_t m = 0;
-        std::memcpy(&m, p.data(), 4);
-        modes.push_back(m);
-    }
-    return modes;
+    return ReceivedWords(board, CMD_SET_TEST_MODE);
 }

@@ -8,6 +8,7 @@
 #include "hwtest/gui/DlgTestMcuPins.h"
 #include "hwtest/gui/DlgTestSystemRelays.h"
 #include "hwtest/gui/TestDialogRunner.h"
+#include "hwtest/gui/WizardCalibrateTouchscreen.h"
 #include "protocol/Device.h"
 #include "widgets/CommandId.h"
 #include "widgets/CommandRules.h"
@@ -64,16 +65,13 @@ void TestMcuPins(const CommandContext& c)
     });
 }
 
-// The LCD's normal screen and its test screen share the box of the normal screen.
-constexpr LcdBox kScreenBox{10, 10, 20, 20};
-
 bool TestScreenShown(const CommandState& s) { return (s.mainStatusFlags & STATUS_FLAG_TEST_SCREEN) != 0; }
 
 // Shows the test screen when the board reports it hidden, the normal screen when shown.
 void ToggleTestScreen(const CommandContext& c)
 {
     const bool shown = (c.Device().Read(&DeviceImage::mainStatus).m_statusFlags & STATUS_FLAG_TEST_SCREEN) != 0;
-    c.Device().Write(CMD_MAIN_TEST, LcdScreenRequest(kScreenBox, shown ? LcdScreen::Normal : LcdScreen::Test));
+    c.Device().Write(CMD_MAIN_TEST, LcdScreenRequest(kNormalScreenBox, shown ? LcdScreen::Normal : LcdScreen::Test));
 }
 
 } // namespace
@@ -90,4 +88,6 @@ void RegisterHwTestCommands(CCommandTable& table)
                IconId::TestScreen, WhenServiceOnMainWithoutTest, TestScreenShown, ToggleTestScreen});
     table.Add({ID_BUTTON_LEL_CURRENT, "LEL Current...", "LEL Current...", "Control the LEL sensor current of a sensor card.",
                IconId::LelCurrent, WhenServiceOnSensor, nullptr, LelCurrent});
+    table.Add({ID_BUTTON_CALIBRATE_TOUCH_SCREEN, "Touch Screen...", "Touch Screen...", "Calibrate the main board's touch screen.",
+               IconId::TouchScreen, WhenServiceOnMainWithoutTest, nullptr, CalibrateTouchScreen});
 }

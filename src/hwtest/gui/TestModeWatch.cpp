@@ -16,11 +16,11 @@ CommandPrompt PromptOrMessageBox(CommandPrompt prompt, QWidget* parent)
     };
 }
 
-CTestModeWatch::CTestModeWatch(QDialog& dialog, CTestModeSession& session, CommandPrompt prompt)
+CTestModeWatch::CTestModeWatch(QDialog& dialog, CTestModeSession& session, CommandPrompt prompt, int tickMs)
     : QObject(&dialog), m_dialog(dialog), m_session(session), m_prompt(PromptOrMessageBox(std::move(prompt), &dialog)),
       m_timer(new QTimer(this))
 {
-    m_timer->setInterval(kTickMs);
+    m_timer->setInterval(tickMs);
     connect(m_timer, &QTimer::timeout, this, &CTestModeWatch::OnTimer);
 }
 

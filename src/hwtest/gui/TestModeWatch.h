@@ -22,8 +22,9 @@ class CTestModeWatch final : public QObject {
 public:
     static constexpr int kTickMs = 100;
 
-    // `prompt` shows the message (an empty one: a message box over the dialog).
-    CTestModeWatch(QDialog& dialog, CTestModeSession& session, CommandPrompt prompt);
+    // `prompt` shows the message (an empty one: a message box over the dialog); a dialog whose
+    // own work runs on a slower tick checks the mode on that one (`tickMs`).
+    CTestModeWatch(QDialog& dialog, CTestModeSession& session, CommandPrompt prompt, int tickMs = kTickMs);
 
     void Start();
     void Stop();

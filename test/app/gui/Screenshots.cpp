@@ -1,6 +1,6 @@
 // Takes screenshots of the main window in a real window (run it under xvfb-run): one per board
 // layout, connected to the simulated controller, the about box, the channel, configuration and
-// calibration dialogs, and the firmware dialogs on the simulated DFU boot loader.
+// calibration dialogs, the test dialogs, and the firmware dialogs on the simulated DFU boot loader.
 //   gui_screenshots OUTPUT_FOLDER [SUFFIX]
 #include <QApplication>
 #include <QDir>
@@ -69,6 +69,7 @@
 #include "hwtest/gui/DlgTestModbus.h"
 #include "hwtest/gui/DlgTestSdcard.h"
 #include "hwtest/gui/DlgTestUsbFlashDrive.h"
+#include "hwtest/gui/WizardCalibrateTouchscreen.h"
 #include "firmware/gui/FirmwareCommands.h"
 #include "hwtest/CycleTest.h"
 #include "hwtest/CycleTestStart.h"
@@ -706,6 +707,35 @@ int main(int argc, char** argv)
     failures += PeripheralShots(app, QDir(out), suffix);
     failures += LelCurrentShot(app, QDir(out), suffix);
     failures += OutputTestShots(app, QDir(out), suffix);
+    // The touch-screen wizard's three pages in test mode 7, each point page with the screen pressed.
+    if (!SelectBoard(app, "Simulated main board", DEVICE_TYPE_MAIN)) {
+        ++failures;
+    } else {
+        CSimulatedBoard* board = app.Simulator()->Board(BoardKind::Main);
+        CTestModeSession session(poller->Device(), TEST_MODE_LCD);
+        session.Enter();
+        if (TickUntilSettled(session, nullptr) == TestSessionEvent::Entered) {
+            CWizardCalibrateTouchscreen wizard(session, nullptr, frame);
+            wizard.show();
+            const CBoardModel::TouchPress presses[] = {{200, 180}, {3900, 3800}};
+            const char* const names[] = {"touch-wizard-first-point", "touch-wizard-second-point"};
+            for (int page = 0; page < 2; ++page) {
+                board->Edit([&](CBoardModel& m) { m.SetTouch(presses[page]); });
+                WaitFor([&] { return !wizard.Field(page, "adcX")->text().isEmpty(); }, 3000);
+                if (!Grab(&wizard, QDir(out).filePath(QString("%1%2.png").arg(names[page], suffix))))
+                    ++failures;
+                board->Edit([](CBoardModel& m) { m.SetTouch(std::nullopt); });
+                wizard.next();
+            }
+            if (!Grab(&wizard, QDir(out).filePath(QString("touch-wizard-finish%1.png").arg(suffix))))
+                ++failures;
+            wizard.reject();
+        } else {
+            ++failures;
+        }
+        session.Leave();
+        TickUntilSettled(session, nullptr);
+    }
     CSplashWindow* about = CSplashWindow::ShowSplash(frame, app.Version());
     Settle(300);
     if (!Grab(about, QDir(out).filePath(QString("about-box%1.png").arg(suffix))))
