@@ -354,7 +354,7 @@ TEST(AdjustProcedure, AdjustmentsEndAsTheBoardReports)
             }, 8000ms));
             const CHANNEL_CALIBRATION now = rig.Device().ReadChannelCalibration(c.channel);
             EXPECT_EQ(air ? now.s_freshAirCalibrated : now.s_calibratedGasCalibrated, 1);
-            TickUntil(p, [&] { return false; }, 100ms);
+            p.Tick(); // one look at the image, which holds the stored value (a timed loop may not tick at all)
             EXPECT_EQ(p.Row(c.channel).calibrated,
                       std::to_string(air ? now.s_calibratedAdcZero : now.s_calibratedAdcSpan));
         } else {

@@ -60,6 +60,8 @@ public:
                 return false;
         return m_device.Identified() && m_device.AllChannelsIdle() && !m_device.AnyWritePending();
     }
+    // Identification and every channel record take a second or two, far longer on a busy
+    // machine; the wait ends as soon as they are in.
     bool WaitUntilReady()
     {
         return Wait([this] {
@@ -69,7 +71,7 @@ public:
             const DeviceImage image = m_device.ReadImage();
             return image.identity.m_deviceType == DEVICE_TYPE_MAIN ? image.mainDiagnostics.m_cardSlotTypes[0] != 0
                                                                    : image.sensorStatus.m_header.m_initializeState != 0;
-        });
+        }, std::chrono::milliseconds(20000));
     }
 
     static bool Wait(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000))
