@@ -23,7 +23,11 @@ QString WriteOpener(const QString& folder, const QString& record, int status, bo
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {};
-    file.write(QString("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '%1'\nexit %2\n").arg(record).arg(status).toUtf8());
+    // Written aside and renamed, so a reader polling for the record never sees it half written.
+    file.write(QString("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '%1.part'\nmv '%1.part' '%1'\nexit %2\n")
+                   .arg(record)
+                   .arg(status)
+                   .toUtf8());
     file.close();
     file.setPermissions(executable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner : QFile::ReadOwner | QFile::WriteOwner);
     return path;
