@@ -96,6 +96,22 @@ inline void PostNotify(QObject* frame, uint32_t message, int64_t wParam, int64_t
     QCoreApplication::postEvent(frame, new CNotifyEvent(Notification{message, wParam, lParam, {}}));
 }
 
+// A message box the program showed a test: its icon and text.
+struct Asked {
+    QMessageBox::Icon icon;
+    QString text;
+    bool operator==(const Asked&) const = default;
+};
+
+// A prompt that answers OK to every message box and records it in `asked`.
+inline CommandPrompt RecordAsked(QList<Asked>& asked)
+{
+    return [&asked](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons) {
+        asked.append({icon, text});
+        return QMessageBox::Ok;
+    };
+}
+
 // Makes the poller talk to the simulated board whose list entry starts with `prefix` and waits
 // until the frame shows its layout, identified and communicating.
 inline bool SelectBoard(CQelOlvaneApp& app, const std::string& prefix, int32_t layout)

@@ -24,11 +24,6 @@
 
 namespace {
 
-struct Asked {
-    QMessageBox::Icon icon;
-    QString text;
-};
-
 std::vector<std::vector<uint8_t>> MemoryRequests(const CSimulatedBoard& board)
 {
     return ReceivedPayloads(board, CMD_MEMORY_TEST);
@@ -50,10 +45,7 @@ class BoardTestDialogsTest : public QObject {
         CommandContext c;
         c.poller = m_app->Poller();
         c.window = m_app->MainFrame();
-        c.ask = [this](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons) {
-            m_asked.append({icon, text});
-            return QMessageBox::Ok;
-        };
+        c.ask = RecordAsked(m_asked);
         return c;
     }
 

@@ -19,11 +19,6 @@
 
 namespace {
 
-struct Asked {
-    QMessageBox::Icon icon;
-    QString text;
-};
-
 // The edits in the order of LelPidSettings' fields.
 const char* const kEdits[] = {"interval",          "proportionalGain", "integralGain",   "derivativeGain",
                               "proportionalLimit", "integralLimit",    "derivativeLimit"};
@@ -78,10 +73,7 @@ class LelCurrentDialogTest : public QObject {
 
     CommandPrompt Ask()
     {
-        return [this](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons) {
-            m_asked.append({icon, text});
-            return QMessageBox::Ok;
-        };
+        return RecordAsked(m_asked);
     }
 
     std::vector<LEL_CURRENT_COMMAND> Sent()

@@ -23,11 +23,6 @@
 
 namespace {
 
-struct Asked {
-    QMessageBox::Icon icon;
-    QString text;
-};
-
 template <class T> T At(const std::vector<uint8_t>& p, std::size_t offset = 0)
 {
     T v{};
@@ -127,10 +122,7 @@ private slots:
         m_folders = std::make_unique<TestFolders>();
         m_app = std::make_unique<CQelOlvaneApp>(m_folders->Options(true));
         QVERIFY(m_app->InitInstance());
-        m_app->MainFrame()->SetPrompt([this](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons) {
-            m_asked.append({icon, text});
-            return QMessageBox::Ok;
-        });
+        m_app->MainFrame()->SetPrompt(RecordAsked(m_asked));
     }
 
     void init() { m_asked.clear(); }

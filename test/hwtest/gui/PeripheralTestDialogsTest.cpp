@@ -22,11 +22,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Asked {
-    QMessageBox::Icon icon;
-    QString text;
-};
-
 // A request of `size` bytes: `code` in byte 0, then `fields` (offset, width, value) little-endian.
 struct Field {
     int offset;
@@ -131,10 +126,7 @@ private slots:
         m_folders = std::make_unique<TestFolders>();
         m_app = std::make_unique<CQelOlvaneApp>(m_folders->Options(true));
         QVERIFY(m_app->InitInstance());
-        m_app->MainFrame()->SetPrompt([this](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons) {
-            m_asked.append({icon, text});
-            return QMessageBox::Ok;
-        });
+        m_app->MainFrame()->SetPrompt(RecordAsked(m_asked));
     }
 
     void init()

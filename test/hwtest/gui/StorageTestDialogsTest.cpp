@@ -25,12 +25,6 @@
 
 namespace {
 
-struct Asked {
-    QMessageBox::Icon icon;
-    QString text;
-    bool operator==(const Asked&) const = default;
-};
-
 // A request the board received: its code and the u32 words at 28, 32 and 36, and byte 41.
 struct Sent {
     uint8_t code;
@@ -76,10 +70,7 @@ class StorageTestDialogsTest : public QObject {
         CommandContext c;
         c.poller = m_app->Poller();
         c.window = m_app->MainFrame();
-        c.ask = [this](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons) {
-            m_asked.append({icon, text});
-            return QMessageBox::Ok;
-        };
+        c.ask = RecordAsked(m_asked);
         return c;
     }
 

@@ -33,11 +33,6 @@ public:
     CTestModeWatch* m_watch;
 };
 
-struct Asked {
-    QMessageBox::Icon icon;
-    QString text;
-};
-
 } // namespace
 
 class TestModeDialogTest : public QObject {
@@ -54,10 +49,7 @@ class TestModeDialogTest : public QObject {
         CommandContext c;
         c.poller = app.Poller();
         c.window = app.MainFrame();
-        c.ask = [this](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons) {
-            m_asked.append({icon, text});
-            return QMessageBox::Ok;
-        };
+        c.ask = RecordAsked(m_asked);
         return c;
     }
 

@@ -21,11 +21,6 @@ namespace {
 
 using W = CWizardCalibrateTouchscreen;
 
-struct Asked {
-    QMessageBox::Icon icon;
-    QString text;
-};
-
 // The first 28 bytes of a code-17 request: the box and the screen.
 std::vector<uint8_t> ScreenRequest(uint16_t left, uint16_t top, uint16_t width, uint16_t height, uint8_t screen)
 {
@@ -130,10 +125,7 @@ private slots:
         m_app = std::make_unique<CQelOlvaneApp>(m_folders->Options(true));
         QVERIFY(m_app->InitInstance());
         QVERIFY(WaitFor([&] { return Device().Identified() && Device().GetRunState() == RUN_STATE_RUNNING; }));
-        m_app->MainFrame()->SetPrompt([this](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons) {
-            m_asked.append({icon, text});
-            return QMessageBox::Ok;
-        });
+        m_app->MainFrame()->SetPrompt(RecordAsked(m_asked));
     }
 
     void init()
