@@ -30,13 +30,11 @@ void UseStyle(const QString& name)
         QApplication::setStyle(QStyleFactory::create(name));
 }
 
-// Style sheets take the palette's colours when they are set: set again, they follow the look,
-// as they would after a restart in it.
-void RefreshStyleSheets()
+// Every widget is told of a new palette, so the same one is not set again.
+void UsePalette(const QPalette& palette)
 {
-    for (QWidget* widget : QApplication::allWidgets())
-        if (!widget->styleSheet().isEmpty())
-            widget->setStyleSheet(widget->styleSheet());
+    if (QApplication::palette() != palette)
+        QApplication::setPalette(palette);
 }
 
 QPalette LookPalette(int lookId);
@@ -48,12 +46,11 @@ void SetApplicationLook(int lookId)
     DesktopStyle();
     if (lookId == ID_VIEW_APPLOOK_SYSTEM) {
         UseStyle(DesktopStyle());
-        QApplication::setPalette(QApplication::style()->standardPalette());
+        UsePalette(QApplication::style()->standardPalette());
     } else {
         UseStyle(QStringLiteral("Fusion"));
-        QApplication::setPalette(LookPalette(lookId));
+        UsePalette(LookPalette(lookId));
     }
-    RefreshStyleSheets();
 }
 
 namespace {

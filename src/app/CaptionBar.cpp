@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <optional>
 
 #include "app/ComboBoxDevice.h"
@@ -42,10 +43,8 @@ QString CCaptionBar::ConnectionStateText(int64_t state)
 CCaptionBar::CCaptionBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName("captionBar");
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("CCaptionBar { border-bottom: 1px solid palette(mid); }");
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 4, 8, 4);
+    row->setContentsMargins(8, 4, 8, 5); // and the rule under the bar
     row->setSpacing(8);
     auto* label = new QLabel(tr("&Device:"), this);
     m_devices = new CComboBoxDevice(this);
@@ -75,6 +74,13 @@ bool CCaptionBar::ShowConnection(int64_t state)
     m_text->setText(ConnectionStateText(state));
     m_image->setToolTip(m_text->text());
     return true;
+}
+
+void CCaptionBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(0, height() - 1, width() - 1, height() - 1);
 }
 
 QString CCaptionBar::ConnectionText() const { return m_text->text(); }

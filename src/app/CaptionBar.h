@@ -19,6 +19,9 @@ public:
 
     static QString ConnectionStateText(int64_t state);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     CComboBoxDevice* m_devices;
     QLabel* m_image;

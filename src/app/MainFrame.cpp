@@ -69,6 +69,8 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
     // start every default layout) reaches the disk in one write from the event loop once the
     // window is up, not in one synced file replacement per value before it.
     m_profile = new QSettings(kProfileOrganisation, kProfileApplication, this);
+    // The look first: widgets made under their style and palette are not polished twice.
+    ApplyLook(m_profile->value(kLookKey, ID_VIEW_APPLOOK_VS_2008).toInt());
 
     RegisterAreaCommands(*m_commands);
     CreateRibbon();
@@ -77,7 +79,7 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
     m_mdi->setObjectName("documents");
     m_mdi->setViewMode(QMdiArea::TabbedView);
     m_mdi->setDocumentMode(true);
-    m_mdi->setBackground(palette().color(QPalette::Window).darker(106));
+    m_mdi->setBackground(DocumentsBackground(m_look));
     setCentralWidget(m_mdi);
     // The document area takes room only while a document is open; the panes have it otherwise.
     m_mdi->hide();
@@ -123,8 +125,6 @@ CMainFrame::CMainFrame(MainFrameContext context, int32_t startLayout)
     connect(m_updateTimer, &QTimer::timeout, this, &CMainFrame::UpdateCommands);
     m_updateTimer->start();
 
-    m_look = m_profile->value(kLookKey, ID_VIEW_APPLOOK_VS_2008).toInt();
-    ApplyLook(m_look);
     RefillDeviceCombo();
     RefillSensorsCombo();
     resize(1280, 800);

@@ -1,9 +1,11 @@
 #include "app/RibbonBar.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QStyleOptionFocusRect>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -12,35 +14,130 @@
 
 namespace {
 
-// Light, flat ribbon: the selected tab joins the page, groups are divided by thin rules.
-const char* kStyle = R"(
-CRibbonBar { background: palette(window); }
-QTabBar#ribbonTabs::tab { padding: 5px 14px; border: 1px solid transparent; border-bottom: none;
-                          margin-right: 1px; background: transparent; }
-QTabBar#ribbonTabs::tab:selected { background: palette(base); border-color: palette(mid);
-                                   border-top: 2px solid palette(highlight); }
-QTabBar#ribbonTabs::tab:hover:!selected { background: palette(midlight); }
-QStackedWidget#ribbonPages { background: palette(base); border-top: 1px solid palette(mid);
-                             border-bottom: 1px solid palette(mid); }
-QLabel#ribbonGroupTitle { color: palette(placeholder-text); padding-top: 2px; }
-QToolButton#ribbonLarge, QToolButton#ribbonSmall { padding: 2px 4px; border: 1px solid transparent;
-                                                   border-radius: 3px; }
-QToolButton#ribbonLarge:hover, QToolButton#ribbonSmall:hover { background: palette(midlight);
-                                                               border-color: palette(mid); }
-QToolButton#ribbonLarge:checked, QToolButton#ribbonSmall:checked { background: palette(midlight);
-                                                                   border-color: palette(highlight); }
-QToolButton#ribbonAppButton { background: palette(highlight); color: palette(highlighted-text);
-                              padding: 4px 14px; border: none; font-weight: bold; }
-QToolButton#ribbonAppButton::menu-indicator { image: none; }
-)";
+// The ribbon is painted from the palette alone, so a change of look reaches it with the palette,
+// and no style sheet makes every widget under it costlier to create and lay out.
+
+constexpr int kTabPaddingX = 14;
+constexpr int kTabPaddingY = 5;
+constexpr int kTabGap = 1;
+
+// Flat tabs: the selected one joins the page under it, with the highlight colour along its top.
+class CRibbonTabs final : public QTabBar {
+public:
+    explicit CRibbonTabs(QWidget* parent) : QTabBar(parent) { setMouseTracking(true); }
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        const QFontMetrics metrics = fontMetrics();
+        return {metrics.horizontalAdvance(tabText(index)) + 2 * kTabPaddingX + 2 + kTabGap,
+                metrics.height() + 2 * kTabPaddingY + 2};
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QPalette& colours = palette();
+        for (int i = 0; i < count(); ++i) {
+            const QRect tab = tabRect(i).adjusted(0, 0, -kTabGap, 0);
+            if (i == currentIndex()) {
+                painter.fillRect(tab, colours.base());
+                painter.setPen(colours.color(QPalette::Mid));
+                painter.drawLine(tab.topLeft(), tab.bottomLeft());
+                painter.drawLine(tab.topRight(), tab.bottomRight());
+                painter.fillRect(QRect(tab.left(), tab.top(), tab.width(), 2), colours.highlight());
+            } else if (i == m_hover) {
+                painter.fillRect(tab, colours.midlight());
+            }
+            painter.setPen(colours.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+            painter.drawText(tab, Qt::AlignCenter, tabText(i));
+            if (i == currentIndex() && hasFocus()) {
+                QStyleOptionFocusRect focus;
+                focus.initFrom(this);
+                focus.rect = tab.adjusted(3, 4, -3, -2);
+                style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+            }
+        }
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        SetHover(tabAt(event->position().toPoint()));
+        QTabBar::mouseMoveEvent(event);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        SetHover(-1);
+        QTabBar::leaveEvent(event);
+    }
+
+private:
+    void SetHover(int tab)
+    {
+        if (tab != m_hover) {
+            m_hover = tab;
+            update();
+        }
+    }
+
+    int m_hover = -1;
+};
+
+// The pages on the base colour between two thin rules.
+class CRibbonPages final : public QStackedWidget {
+public:
+    explicit CRibbonPages(QWidget* parent) : QStackedWidget(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setContentsMargins(0, 1, 0, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().base());
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawLine(0, 0, width() - 1, 0);
+        painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+    }
+};
+
+// "File", in the highlight colour at the left of the tabs.
+class CRibbonAppButton final : public QToolButton {
+public:
+    explicit CRibbonAppButton(QWidget* parent) : QToolButton(parent)
+    {
+        QFont bold = font();
+        bold.setBold(true);
+        setFont(bold);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics = fontMetrics();
+        return {metrics.horizontalAdvance(text()) + 36, metrics.height() + 10};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QColor fill = palette().color(QPalette::Highlight);
+        painter.fillRect(rect(), isDown() ? fill.darker(115) : underMouse() ? fill.lighter(110) : fill);
+        painter.setPen(palette().color(QPalette::HighlightedText));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+    }
+};
 
 } // namespace
 
 CRibbonBar::CRibbonBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName("ribbon");
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(kStyle);
+    setAutoFillBackground(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 0);
@@ -49,7 +146,7 @@ CRibbonBar::CRibbonBar(QWidget* parent) : QWidget(parent)
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(6);
-    m_appButton = new QToolButton(this);
+    m_appButton = new CRibbonAppButton(this);
     m_appButton->setObjectName("ribbonAppButton");
     m_appButton->setText(tr("File"));
     m_appButton->setPopupMode(QToolButton::InstantPopup);
@@ -57,7 +154,7 @@ CRibbonBar::CRibbonBar(QWidget* parent) : QWidget(parent)
     m_appButton->setMenu(m_appMenu);
     top->addWidget(m_appButton);
 
-    m_tabs = new QTabBar(this);
+    m_tabs = new CRibbonTabs(this);
     m_tabs->setObjectName("ribbonTabs");
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
@@ -66,7 +163,7 @@ CRibbonBar::CRibbonBar(QWidget* parent) : QWidget(parent)
     top->addStretch();
     layout->addLayout(top);
 
-    m_pages = new QStackedWidget(this);
+    m_pages = new CRibbonPages(this);
     m_pages->setObjectName("ribbonPages");
     m_pages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(m_pages);
@@ -96,10 +193,10 @@ CRibbonGroup* CRibbonBar::AddGroup(int tab, const QString& title)
     auto* group = new CRibbonGroup(title, page);
     const int at = row->count() - 1; // before the stretch
     if (at > 0) {
-        auto* rule = new QFrame(page);
-        rule->setFrameShape(QFrame::VLine);
-        rule->setFrameShadow(QFrame::Plain);
-        rule->setStyleSheet("color: palette(midlight);");
+        auto* rule = new QWidget(page);
+        rule->setFixedWidth(1);
+        rule->setBackgroundRole(QPalette::Midlight);
+        rule->setAutoFillBackground(true);
         row->insertWidget(at, rule);
     }
     row->insertWidget(row->count() - 1, group);

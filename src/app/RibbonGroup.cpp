@@ -3,12 +3,66 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
+
 constexpr int kSmallPerColumn = 3;
-}
+constexpr int kPaddingX = 6;
+constexpr int kPaddingY = 3;
+
+// A flat command button painted from the palette: a rounded panel while the pointer is over it
+// or it is pressed, and with the highlight colour as its rim while it is checked.
+class CRibbonButton final : public QToolButton {
+public:
+    explicit CRibbonButton(QWidget* parent) : QToolButton(parent) { setAutoRaise(true); }
+
+    QSize sizeHint() const override
+    {
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        const QSize label = LabelSize(option);
+        return {label.width() + 2 * (kPaddingX + 1), label.height() + 2 * (kPaddingY + 1)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        const bool checked = option.state & QStyle::State_On;
+        const bool hot = (option.state & QStyle::State_Enabled) &&
+                         (option.state & (QStyle::State_MouseOver | QStyle::State_Sunken));
+        if (checked || hot) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(palette().color(checked ? QPalette::Highlight : QPalette::Mid));
+            painter.setBrush(palette().midlight());
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        }
+        option.rect = rect().adjusted(kPaddingX + 1, kPaddingY + 1, -kPaddingX - 1, -kPaddingY - 1);
+        option.state &= ~QStyle::State_Sunken; // the label stays put while pressed
+        painter.drawControl(QStyle::CE_ToolButtonLabel, option);
+    }
+
+private:
+    // What CE_ToolButtonLabel needs for the icon and text of this button.
+    QSize LabelSize(const QStyleOptionToolButton& option) const
+    {
+        const QSize icon = option.iconSize;
+        const QSize text = fontMetrics().size(Qt::TextShowMnemonic, option.text);
+        if (option.toolButtonStyle == Qt::ToolButtonTextUnderIcon)
+            return {std::max(icon.width(), text.width()), icon.height() + 6 + text.height()};
+        return {icon.width() + 4 + text.width(), std::max(icon.height(), text.height())};
+    }
+};
+
+} // namespace
 
 CRibbonGroup::CRibbonGroup(const QString& title, QWidget* parent) : QWidget(parent)
 {
@@ -24,19 +78,20 @@ CRibbonGroup::CRibbonGroup(const QString& title, QWidget* parent) : QWidget(pare
     auto* caption = new QLabel(title, this);
     caption->setObjectName("ribbonGroupTitle");
     caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    caption->setForegroundRole(QPalette::PlaceholderText);
+    caption->setContentsMargins(0, 2, 0, 0);
     outer->addWidget(caption);
 }
 
 QToolButton* CRibbonGroup::AddLarge(QAction* action)
 {
     m_column = nullptr;
-    auto* button = new QToolButton(this);
+    auto* button = new CRibbonButton(this);
     button->setObjectName("ribbonLarge");
     button->setDefaultAction(action);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     const int icon = fontMetrics().height() * 2 + 4;
     button->setIconSize(QSize(icon, icon));
-    button->setAutoRaise(true);
     button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     m_row->addWidget(button);
     return button;
@@ -59,13 +114,12 @@ QVBoxLayout* CRibbonGroup::SmallColumn()
 QToolButton* CRibbonGroup::AddSmall(QAction* action)
 {
     auto* column = SmallColumn();
-    auto* button = new QToolButton(this);
+    auto* button = new CRibbonButton(this);
     button->setObjectName("ribbonSmall");
     button->setDefaultAction(action);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     const int icon = fontMetrics().height() + 2;
     button->setIconSize(QSize(icon, icon));
-    button->setAutoRaise(true);
     button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
     column->insertWidget(column->count() - 1, button);
     return button;
