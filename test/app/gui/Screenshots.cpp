@@ -666,6 +666,14 @@ int main(int argc, char** argv)
                 QToolTip::hideText();
             }
     }
+    // The dark look, chosen while the program runs, on the View tab where its button is checked.
+    frame->OnCommand(ID_VIEW_APPLOOK_DARK);
+    frame->Ribbon()->SetCurrentTab(frame->Ribbon()->TabCount() - 1);
+    Settle(300);
+    if (!Grab(frame, QDir(out).filePath(QString("main-window-dark%1.png").arg(suffix))))
+        ++failures;
+    frame->OnCommand(ID_VIEW_APPLOOK_VS_2008);
+    frame->Ribbon()->SetCurrentTab(0);
     // The Modbus view on the simulated main board's slave, one channel in alarm, and its settings.
     for (const std::string& entry : poller->DeviceList())
         if (entry.rfind("Simulated main board", 0) == 0 && poller->ActivePort() != entry)
