@@ -1,5 +1,6 @@
 #include "app/RibbonBar.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
@@ -27,11 +28,19 @@ public:
     explicit CRibbonTabs(QWidget* parent) : QTabBar(parent) { setMouseTracking(true); }
 
 protected:
+    // The tab bar asks for every tab's size at each layout; the widths of the titles are kept
+    // for the font they were measured in.
     QSize tabSizeHint(int index) const override
     {
-        const QFontMetrics metrics = fontMetrics();
-        return {metrics.horizontalAdvance(tabText(index)) + 2 * kTabPaddingX + 2 + kTabGap,
-                metrics.height() + 2 * kTabPaddingY + 2};
+        if (m_measuredFont != font()) {
+            m_measuredFont = font();
+            m_titleWidths.clear();
+        }
+        const QString title = tabText(index);
+        auto width = m_titleWidths.constFind(title);
+        if (width == m_titleWidths.constEnd())
+            width = m_titleWidths.insert(title, fontMetrics().horizontalAdvance(title));
+        return {*width + 2 * kTabPaddingX + 2 + kTabGap, fontMetrics().height() + 2 * kTabPaddingY + 2};
     }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
 
@@ -82,6 +91,8 @@ private:
     }
 
     int m_hover = -1;
+    mutable QFont m_measuredFont;
+    mutable QHash<QString, int> m_titleWidths;
 };
 
 // The pages on the base colour between two thin rules.

@@ -21,12 +21,17 @@ class CRibbonButton final : public QToolButton {
 public:
     explicit CRibbonButton(QWidget* parent) : QToolButton(parent) { setAutoRaise(true); }
 
+    // Layouts ask for it again and again, and measuring the text each time shows in the
+    // start-up: the size is kept until the text, icon size, arrangement or font change.
     QSize sizeHint() const override
     {
-        QStyleOptionToolButton option;
-        initStyleOption(&option);
-        const QSize label = LabelSize(option);
-        return {label.width() + 2 * (kPaddingX + 1), label.height() + 2 * (kPaddingY + 1)};
+        if (m_sized.text != text() || m_sized.icon != iconSize() || m_sized.style != toolButtonStyle() ||
+            m_sized.font != font()) {
+            const QSize label = LabelSize();
+            m_sized = {text(), iconSize(), toolButtonStyle(), font(),
+                       {label.width() + 2 * (kPaddingX + 1), label.height() + 2 * (kPaddingY + 1)}};
+        }
+        return m_sized.size;
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -52,14 +57,23 @@ protected:
 
 private:
     // What CE_ToolButtonLabel needs for the icon and text of this button.
-    QSize LabelSize(const QStyleOptionToolButton& option) const
+    QSize LabelSize() const
     {
-        const QSize icon = option.iconSize;
-        const QSize text = fontMetrics().size(Qt::TextShowMnemonic, option.text);
-        if (option.toolButtonStyle == Qt::ToolButtonTextUnderIcon)
-            return {std::max(icon.width(), text.width()), icon.height() + 6 + text.height()};
-        return {icon.width() + 4 + text.width(), std::max(icon.height(), text.height())};
+        const QSize icon = iconSize();
+        const QSize label = fontMetrics().size(Qt::TextShowMnemonic, text());
+        if (toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
+            return {std::max(icon.width(), label.width()), icon.height() + 6 + label.height()};
+        return {icon.width() + 4 + label.width(), std::max(icon.height(), label.height())};
     }
+
+    struct Sized {
+        QString text;
+        QSize icon;
+        Qt::ToolButtonStyle style = Qt::ToolButtonIconOnly;
+        QFont font;
+        QSize size;
+    };
+    mutable Sized m_sized;
 };
 
 } // namespace
