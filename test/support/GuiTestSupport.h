@@ -19,6 +19,7 @@
 #include "app/NotifyEvent.h"
 #include "app/QelOlvaneApp.h"
 #include "app/SimulatedController.h"
+#include "hwtest/gui/TestDialogRunner.h"
 #include "links/FixedDeviceList.h"
 #include "links/HardwarePoller.h"
 #include "sim/SimulatedBoard.h"
@@ -110,6 +111,41 @@ inline CommandPrompt RecordAsked(QList<Asked>& asked)
         asked.append({icon, text});
         return QMessageBox::Ok;
     };
+}
+
+// The program on the simulated controller, once its main board is identified and running; null
+// when the program does not start or the board does not come up.
+inline std::unique_ptr<CQelOlvaneApp> StartOnSimulatedController(const TestFolders& folders)
+{
+    auto app = std::make_unique<CQelOlvaneApp>(folders.Options(true));
+    if (!app->InitInstance())
+        return nullptr;
+    const CDevice& device = app->Poller()->Device();
+    if (!WaitFor([&] { return device.Identified() && device.GetRunState() == RUN_STATE_RUNNING; }))
+        return nullptr;
+    return app;
+}
+
+// The context a ribbon command runs in on `app`, its prompts answered OK and kept in `asked`.
+inline CommandContext RecordingContext(CQelOlvaneApp& app, QList<Asked>& asked)
+{
+    CommandContext c;
+    c.poller = app.Poller();
+    c.window = app.MainFrame();
+    c.ask = RecordAsked(asked);
+    return c;
+}
+
+// Runs test dialog T in test mode `mode` as its ribbon command does; `drive` acts on it once it
+// is open. Whether it opened.
+template <class T> bool RunTestDialog(const CommandContext& c, uint32_t mode, std::function<void(T&)> drive)
+{
+    QPointer<QTimer> looking = WhenOpen<T>(std::move(drive));
+    const bool opened = RunTestModeDialog(c, mode, [&](CTestModeSession& session) {
+        return std::make_unique<T>(session, c.ask, c.window);
+    });
+    delete looking.data();
+    return opened;
 }
 
 // Makes the poller talk to the simulated board whose list entry starts with `prefix` and waits

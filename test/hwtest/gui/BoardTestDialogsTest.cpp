@@ -40,25 +40,10 @@ class BoardTestDialogsTest : public QObject {
 
     CSimulatedBoard& Board() { return *m_app->Simulator()->Board(BoardKind::Main); }
 
-    CommandContext Context()
-    {
-        CommandContext c;
-        c.poller = m_app->Poller();
-        c.window = m_app->MainFrame();
-        c.ask = RecordAsked(m_asked);
-        return c;
-    }
-
     // Runs the memory dialog in its test mode; `drive` acts on it once it is open.
     bool RunMemory(std::function<void(CDlgTestMemory&)> drive)
     {
-        const CommandContext c = Context();
-        QPointer<QTimer> looking = WhenOpen<CDlgTestMemory>(std::move(drive));
-        const bool opened = RunTestModeDialog(c, TEST_MODE_MEMORY, [&](CTestModeSession& session) {
-            return std::make_unique<CDlgTestMemory>(session, c.ask, c.window);
-        });
-        delete looking.data();
-        return opened;
+        return RunTestDialog<CDlgTestMemory>(RecordingContext(*m_app, m_asked), TEST_MODE_MEMORY, std::move(drive));
     }
 
     static QString Text(QWidget& d, const char* name) { return d.findChild<QLineEdit*>(name)->text(); }
@@ -68,12 +53,8 @@ private slots:
     void initTestCase()
     {
         m_folders = std::make_unique<TestFolders>();
-        m_app = std::make_unique<CQelOlvaneApp>(m_folders->Options(true));
-        QVERIFY(m_app->InitInstance());
-        QVERIFY(WaitFor([&] {
-            return m_app->Poller()->Device().Identified() &&
-                   m_app->Poller()->Device().GetRunState() == RUN_STATE_RUNNING;
-        }));
+        m_app = StartOnSimulatedController(*m_folders);
+        QVERIFY(m_app);
     }
 
     void init()
@@ -164,7 +145,7 @@ private slots:
 
     void ModbusLoopBackUpToTheMaximumAndStopWhileTesting()
     {
-        const CommandContext c = Context();
+        const CommandContext c = RecordingContext(*m_app, m_asked);
         QPointer<QTimer> looking = WhenOpen<CDlgTestModbus>([&](CDlgTestModbus& d) {
             QVERIFY(WaitFor([&] { return Text(d, "status") == "Idle"; }, 3000));
             d.findChild<QLineEdit*>("messageSize")->setText("257");
@@ -199,7 +180,7 @@ private slots:
 
     void CardSlotsDriveThePinsAndFollowTheSlotTypes()
     {
-        const CommandContext c = Context();
+        const CommandContext c = RecordingContext(*m_app, m_asked);
         QPointer<QTimer> looking = WhenOpen<CDlgTestCardSlots>([&](CDlgTestCardSlots& d) {
             QVERIFY(WaitFor([&] { return Text(d, "type2") == "Relay"; }, 3000));
             d.findChild<QAbstractButton*>("slot2")->click();

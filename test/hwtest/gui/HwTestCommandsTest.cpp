@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
-#include <cstring>
 
 #include "hwtest/LedTest.h"
 #include "hwtest/gui/DlgSetLeds.h"
@@ -21,26 +20,14 @@ class HwTestCommandsTest : public QObject {
 
     CSimulatedBoard& Board() { return *m_app->Simulator()->Board(BoardKind::Main); }
 
-    std::vector<uint32_t> Received(uint8_t command)
-    {
-        std::vector<uint32_t> out;
-        for (const auto& p : ReceivedPayloads(Board(), command)) {
-            uint32_t v = 0;
-            std::memcpy(&v, p.data(), 4);
-            out.push_back(v);
-        }
-        return out;
-    }
+    std::vector<uint32_t> Received(uint8_t command) { return ReceivedWords(Board(), command); }
 
 private slots:
     void initTestCase()
     {
         m_folders = std::make_unique<TestFolders>();
-        m_app = std::make_unique<CQelOlvaneApp>(m_folders->Options(true));
-        QVERIFY(m_app->InitInstance());
-        QVERIFY(WaitFor([&] {
-            return m_app->Poller()->Device().Identified() && m_app->Poller()->Device().GetRunState() == RUN_STATE_RUNNING;
-        }));
+        m_app = StartOnSimulatedController(*m_folders);
+        QVERIFY(m_app);
     }
 
     void ClicksSendTheBoxesAndAllOnAllOffReadTheBoardBack()

@@ -65,25 +65,9 @@ class StorageTestDialogsTest : public QObject {
 
     CSimulatedBoard& Board() { return *m_app->Simulator()->Board(BoardKind::Main); }
 
-    CommandContext Context()
-    {
-        CommandContext c;
-        c.poller = m_app->Poller();
-        c.window = m_app->MainFrame();
-        c.ask = RecordAsked(m_asked);
-        return c;
-    }
-
-    // Runs dialog T in `mode` as its ribbon command does; `drive` acts on it once it is open.
     template <class T> bool Run(uint32_t mode, std::function<void(T&)> drive)
     {
-        const CommandContext c = Context();
-        QPointer<QTimer> looking = WhenOpen<T>(std::move(drive));
-        const bool opened = RunTestModeDialog(c, mode, [&](CTestModeSession& session) {
-            return std::make_unique<T>(session, c.ask, c.window);
-        });
-        delete looking.data();
-        return opened;
+        return RunTestDialog<T>(RecordingContext(*m_app, m_asked), mode, std::move(drive));
     }
 
     // Runs the save-logs dialog (no test mode) until `drive` has ended it.
@@ -114,12 +98,8 @@ private slots:
     void initTestCase()
     {
         m_folders = std::make_unique<TestFolders>();
-        m_app = std::make_unique<CQelOlvaneApp>(m_folders->Options(true));
-        QVERIFY(m_app->InitInstance());
-        QVERIFY(WaitFor([&] {
-            return m_app->Poller()->Device().Identified() &&
-                   m_app->Poller()->Device().GetRunState() == RUN_STATE_RUNNING;
-        }));
+        m_app = StartOnSimulatedController(*m_folders);
+        QVERIFY(m_app);
     }
 
     void init()

@@ -44,28 +44,10 @@ class TestModeDialogTest : public QObject {
 
     CSimulatedBoard& Board(CQelOlvaneApp& app) { return *app.Simulator()->Board(BoardKind::Main); }
 
-    CommandContext Context(CQelOlvaneApp& app)
-    {
-        CommandContext c;
-        c.poller = app.Poller();
-        c.window = app.MainFrame();
-        c.ask = RecordAsked(m_asked);
-        return c;
-    }
-
-    static std::unique_ptr<CQelOlvaneApp> StartApp(const TestFolders& folders)
-    {
-        auto app = std::make_unique<CQelOlvaneApp>(folders.Options(true));
-        if (!app->InitInstance())
-            return nullptr;
-        WaitFor([&] { return app->Poller()->Device().Identified() && app->Poller()->Device().GetRunState() == RUN_STATE_RUNNING; });
-        return app;
-    }
-
     // Runs the probe in test mode 2; `drive` acts on it once it is open. Whether it opened.
     bool RunProbe(CQelOlvaneApp& app, std::function<void(CProbeDialog&)> drive, int* ticks = nullptr)
     {
-        const CommandContext c = Context(app);
+        const CommandContext c = RecordingContext(app, m_asked);
         QPointer<QTimer> looking = WhenOpen<CProbeDialog>([drive, ticks](CProbeDialog& d) {
             drive(d);
             if (ticks)
@@ -82,7 +64,7 @@ private slots:
     void initTestCase()
     {
         m_folders = std::make_unique<TestFolders>();
-        m_app = StartApp(*m_folders);
+        m_app = StartOnSimulatedController(*m_folders);
         QVERIFY(m_app);
     }
 
@@ -184,7 +166,7 @@ private slots:
     void TheMainWindowClosingLeavesTheModeBeforeThePollerStops()
     {
         TestFolders folders; // a second program: its own lock
-        auto app = StartApp(folders);
+        auto app = StartOnSimulatedController(folders);
         QVERIFY(app);
         Board(*app).ClearTrace();
         QVERIFY(RunProbe(*app, [&](CProbeDialog&) { app->MainFrame()->close(); }));

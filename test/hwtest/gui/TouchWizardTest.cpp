@@ -55,7 +55,7 @@ class TouchWizardTest : public QObject {
     CSimulatedBoard& Board() { return *m_app->Simulator()->Board(BoardKind::Main); }
     CDevice& Device() { return m_app->Poller()->Device(); }
 
-    std::vector<uint32_t> ModesReceived() { return ReceivedWords(Board(), CMD_SET_TEST_MODE); }
+    std::vector<uint32_t> ModesReceived() { return ::ModesReceived(Board()); }
 
     // The code-17 requests the board received, their box and screen.
     std::vector<std::vector<uint8_t>> ScreenRequests()
@@ -122,9 +122,8 @@ private slots:
     void initTestCase()
     {
         m_folders = std::make_unique<TestFolders>();
-        m_app = std::make_unique<CQelOlvaneApp>(m_folders->Options(true));
-        QVERIFY(m_app->InitInstance());
-        QVERIFY(WaitFor([&] { return Device().Identified() && Device().GetRunState() == RUN_STATE_RUNNING; }));
+        m_app = StartOnSimulatedController(*m_folders);
+        QVERIFY(m_app);
         m_app->MainFrame()->SetPrompt(RecordAsked(m_asked));
     }
 
