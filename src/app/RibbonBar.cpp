@@ -115,19 +115,14 @@ protected:
     }
 };
 
-// "File", in the highlight colour at the left of the tabs.
+// "File", bold in the highlight colour at the left of the tabs.
 class CRibbonAppButton final : public QToolButton {
 public:
-    explicit CRibbonAppButton(QWidget* parent) : QToolButton(parent)
-    {
-        QFont bold = font();
-        bold.setBold(true);
-        setFont(bold);
-    }
+    using QToolButton::QToolButton;
 
     QSize sizeHint() const override
     {
-        const QFontMetrics metrics = fontMetrics();
+        const QFontMetrics metrics(Bold());
         return {metrics.horizontalAdvance(text()) + 36, metrics.height() + 10};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -139,7 +134,18 @@ protected:
         const QColor fill = palette().color(QPalette::Highlight);
         painter.fillRect(rect(), isDown() ? fill.darker(115) : underMouse() ? fill.lighter(110) : fill);
         painter.setPen(palette().color(QPalette::HighlightedText));
+        painter.setFont(Bold());
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+    }
+
+private:
+    // Made from the font the button inherits each time: a font set on the button would no
+    // longer follow the application's.
+    QFont Bold() const
+    {
+        QFont bold = font();
+        bold.setBold(true);
+        return bold;
     }
 };
 
