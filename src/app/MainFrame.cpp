@@ -169,33 +169,41 @@ void CMainFrame::CreateRibbon()
 
 void CMainFrame::CreatePanes()
 {
-    auto make = [this](const QString& title, const char* name, CPaneDialogEx* pane, Qt::DockWidgetArea area) {
-        auto* dock = new CPaneDock(title, QString::fromLatin1(name), this);
-        dock->SetPane(pane);
-        pane->InitPane();
+    // The docks exist from the start, as the saved layouts name them; each makes its pane when a
+    // layout first needs it.
+    auto make = [this](const QString& title, const char* name, CPaneDock::PaneMaker makePane, Qt::DockWidgetArea area) {
+        auto* dock = new CPaneDock(title, QString::fromLatin1(name), std::move(makePane), this);
         addDockWidget(area, dock);
         dock->hide();
         return dock;
     };
     // The main and relay status panes show the running cycle test's progress.
-    auto* statusRelay = new CPaneDeviceStatusRelay;
-    auto* statusMain = new CPaneDeviceStatusMain;
-    if (CCycleTest* test = m_context.cycleTest)
-        for (CPaneDeviceStatus* pane : {static_cast<CPaneDeviceStatus*>(statusRelay), static_cast<CPaneDeviceStatus*>(statusMain)})
+    auto withCycleTest = [test = m_context.cycleTest](CPaneDeviceStatus* pane) {
+        if (test)
             pane->SetCycleTestSource([test]() -> std::optional<CycleTestTiming> {
                 if (const auto progress = test->Progress())
                     return CycleTestTiming{progress->durationMs, progress->remainingSeconds};
                 return std::nullopt;
             });
-    m_statusRelay = make(tr("Relay PCB Status"), "PaneRelayStatus", statusRelay, Qt::LeftDockWidgetArea);
-    m_ioRelay = make(tr("Relay PCB Inputs and Outputs"), "PaneRelayInputsOutputs", new CPaneInputsOutputsRelay, Qt::RightDockWidgetArea);
-    m_statusSensor = make(tr("Sensor PCB Status"), "PaneSensorStatus", new CPaneDeviceStatusSensor, Qt::LeftDockWidgetArea);
-    m_ioSensor = make(tr("Sensor PCB Inputs and Outputs"), "PaneSensorInputsOutputs", new CPaneInputsOutputsSensor, Qt::RightDockWidgetArea);
-    m_statusMain = make(tr("Main PCB Status"), "PaneMainStatus", statusMain, Qt::LeftDockWidgetArea);
-    m_ioMain = make(tr("Main PCB Inputs and Outputs"), "PaneMainInputsOutputs", new CPaneInputsOutputsMain, Qt::RightDockWidgetArea);
-    auto* sensors = new CPaneSensors;
-    sensors->SetPageSource([this] { return m_sensorsChoice[m_layout >= 0 && m_layout < kLayoutCount ? m_layout : 0]; });
-    m_sensors = make(tr("Sensors"), "PaneSensors", sensors, Qt::RightDockWidgetArea);
+        return pane;
+    };
+    m_statusRelay = make(tr("Relay PCB Status"), "PaneRelayStatus",
+                         [withCycleTest] { return withCycleTest(new CPaneDeviceStatusRelay); }, Qt::LeftDockWidgetArea);
+    m_ioRelay = make(tr("Relay PCB Inputs and Outputs"), "PaneRelayInputsOutputs",
+                     [] { return new CPaneInputsOutputsRelay; }, Qt::RightDockWidgetArea);
+    m_statusSensor = make(tr("Sensor PCB Status"), "PaneSensorStatus",
+                          [] { return new CPaneDeviceStatusSensor; }, Qt::LeftDockWidgetArea);
+    m_ioSensor = make(tr("Sensor PCB Inputs and Outputs"), "PaneSensorInputsOutputs",
+                      [] { return new CPaneInputsOutputsSensor; }, Qt::RightDockWidgetArea);
+    m_statusMain = make(tr("Main PCB Status"), "PaneMainStatus",
+                        [withCycleTest] { return withCycleTest(new CPaneDeviceStatusMain); }, Qt::LeftDockWidgetArea);
+    m_ioMain = make(tr("Main PCB Inputs and Outputs"), "PaneMainInputsOutputs",
+                    [] { return new CPaneInputsOutputsMain; }, Qt::RightDockWidgetArea);
+    m_sensors = make(tr("Sensors"), "PaneSensors", [this] {
+        auto* sensors = new CPaneSensors;
+        sensors->SetPageSource([this] { return m_sensorsChoice[m_layout >= 0 && m_layout < kLayoutCount ? m_layout : 0]; });
+        return sensors;
+    }, Qt::RightDockWidgetArea);
 }
 
 std::array<CPaneDock*, 3> CMainFrame::Panes(int32_t kind) const
@@ -261,14 +269,18 @@ QSize DockFrame(const CPaneDock* dock)
 }
 
 // The size a dock needs to show its whole pane without scrolling.
-QSize Whole(const CPaneDock* dock) { return dock->Pane()->minimumSizeHint() + DockFrame(dock); }
+QSize Whole(CPaneDock* dock)
+{
+    const QSize pane = dock->Pane()->minimumSizeHint();
+    return pane + DockFrame(dock);
+}
 
 // The log's share of the height when the panes or documents need the rest: six lines.
 int LogHeight(const QWidget* window) { return window->fontMetrics().height() * 6; }
 
 // The status pane's share of `width` beside the inputs and outputs: in proportion to what each
 // needs, wide enough for the error texts where the other pane leaves room.
-int StatusWidth(const CPaneDock* status, const CPaneDock* io, int width, int readable)
+int StatusWidth(CPaneDock* status, CPaneDock* io, int width, int readable)
 {
     const int need = Whole(status).width();
     const int other = Whole(io).width();
@@ -399,6 +411,10 @@ void CMainFrame::BuildAndSaveDefaultLayouts()
 void CMainFrame::ShowLayout(int32_t kind)
 {
     m_layout = kind;
+    // Made before the layout places them, so that it places them at their sizes.
+    for (CPaneDock* dock : Panes(kind))
+        if (dock)
+            dock->Pane();
     const QByteArray state = m_profile->value(LayoutName(kind)).toByteArray();
     if (state.isEmpty() || !restoreState(state, kind))
         BuildDefaultLayout(kind);

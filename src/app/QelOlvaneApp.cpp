@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -27,6 +29,36 @@
 #include "links/UdevDiscovery.h"
 #include "sim/dfu/SimDfuDevice.h"
 #include "widgets/CommandId.h"
+
+namespace {
+
+// Runs `work` once, just after the first frame of `window` has reached the screen.
+class CAfterFirstFrame final : public QObject {
+public:
+    CAfterFirstFrame(QWidget* window, std::function<void()> work)
+        : QObject(window->windowHandle()), m_window(window), m_work(std::move(work))
+    {
+        window->windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            // The window paints this frame once the filter returns; the work follows it.
+            QTimer::singleShot(0, m_window, std::move(m_work));
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    std::function<void()> m_work;
+};
+
+} // namespace
 
 QString CQelOlvaneApp::DefaultLockFolder()
 {
@@ -138,10 +170,8 @@ bool CQelOlvaneApp::InitInstance()
     context.showAbout = [this] { CSplashWindow::ShowSplash(m_frame.get(), m_version); };
     context.simulator = m_simulator.get();
     m_frame = std::make_unique<CMainFrame>(std::move(context), m_settings->ReadDeviceType());
-    if (savedVersion == 0) {
+    if (savedVersion == 0)
         m_frame->ApplyLook(ID_VIEW_APPLOOK_VS_2008);
-        m_frame->BuildAndSaveDefaultLayouts();
-    }
     m_frame->ShowLayout(m_settings->ReadDeviceType());
 
     m_signals = std::make_unique<CTerminationSignals>();
@@ -150,6 +180,14 @@ bool CQelOlvaneApp::InitInstance()
 
     m_bridge->SetTarget(m_frame.get());
     m_frame->show();
+    if (savedVersion == 0) {
+        // A first start saves the default layout of every board kind. Those need the panes of
+        // every kind, which the window does not show: they wait until it is on the screen.
+        new CAfterFirstFrame(m_frame.get(), [frame = m_frame.get()] {
+            frame->BuildAndSaveDefaultLayouts();
+            frame->ShowLayout(frame->Layout());
+        });
+    }
     ServiceLog().SetDisplaySink(m_bridge.get());
     m_poller->Start();
     return true;

@@ -3,16 +3,22 @@
 // layouts, so it never changes once released.
 #include <QDockWidget>
 
+#include <functional>
+
 class CDevice;
 class CPaneDialogEx;
 
 class CPaneDock final : public QDockWidget {
     Q_OBJECT
 public:
-    CPaneDock(const QString& title, const QString& objectName, QWidget* parent = nullptr);
+    using PaneMaker = std::function<CPaneDialogEx*()>;
 
-    void SetPane(CPaneDialogEx* pane);
-    CPaneDialogEx* Pane() const { return m_pane; }
+    CPaneDock(const QString& title, const QString& objectName, PaneMaker makePane, QWidget* parent = nullptr);
+
+    // The pane, made on first use (here, or when the dock is first shown): a window shows the
+    // panes of one board kind, and those of the others cost nothing until their board comes.
+    CPaneDialogEx* Pane();
+    bool HasPane() const { return m_pane != nullptr; }
 
     // The pane's own operations (CPaneDialogEx), passed on.
     void OnConnected(CDevice& device);
@@ -22,7 +28,11 @@ public:
     // (tests and diagnostics).
     int RefreshCount() const { return m_refreshes; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    PaneMaker m_makePane;
     CPaneDialogEx* m_pane = nullptr;
     int m_refreshes = 0;
 };

@@ -37,6 +37,16 @@ void Write(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// Where the window shows each of its docks.
+QMap<QString, QRect> ShownDocks(const CMainFrame& frame)
+{
+    QMap<QString, QRect> places;
+    for (const QDockWidget* dock : frame.findChildren<QDockWidget*>())
+        if (dock->isVisible())
+            places.insert(dock->objectName(), dock->geometry());
+    return places;
+}
+
 } // namespace
 
 class AppStartupTest : public QObject {
@@ -146,9 +156,12 @@ private slots:
         for (CPaneDock* pane : frame->Panes(layout))
             if (pane && pane->objectName() != "PaneSensors")
                 QVERIFY2(pane->isVisible(), qPrintable(pane->objectName()));
+        // The other kind's panes are not even made until its board comes.
         for (CPaneDock* pane : frame->Panes(layout == 3 ? 1 : 3))
-            if (pane && pane->objectName() != "PaneSensors")
+            if (pane && pane->objectName() != "PaneSensors") {
                 QVERIFY(!pane->isVisible());
+                QVERIFY2(!pane->HasPane(), qPrintable(pane->objectName()));
+            }
         QVERIFY(frame->close());
     }
 
@@ -158,9 +171,13 @@ private slots:
         {
             CQelOlvaneApp app(folders.Options(false));
             QVERIFY(app.InitInstance());
+            // The defaults are saved once the window is up, and the panes it shows stay put.
+            QVERIFY(QTest::qWaitForWindowExposed(app.MainFrame()));
+            const QMap<QString, QRect> shown = ShownDocks(*app.MainFrame());
             QSettings profile("QEL", "QelOlvane");
             for (int kind = 0; kind < CMainFrame::kLayoutCount; ++kind)
-                QVERIFY2(!profile.value(CMainFrame::LayoutName(kind)).toByteArray().isEmpty(), qPrintable(CMainFrame::LayoutName(kind)));
+                QTRY_VERIFY2(!profile.value(CMainFrame::LayoutName(kind)).toByteArray().isEmpty(), qPrintable(CMainFrame::LayoutName(kind)));
+            QCOMPARE(ShownDocks(*app.MainFrame()), shown);
             QCOMPARE(profile.value("ApplicationLook").toInt(), int(ID_VIEW_APPLOOK_VS_2008));
             // A later start keeps what the user chose.
             app.MainFrame()->OnCommand(ID_VIEW_APPLOOK_DARK);
