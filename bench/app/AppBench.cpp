@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/FontConfigWarmUp.h"
 #include "app/MainFrame.h"
 #include "app/QelOlvaneApp.h"
 #include "links/FixedDeviceList.h"
@@ -95,6 +97,11 @@ int RunChild(int argc, char** argv)
     QTemporaryDir folder;
     qputenv("OLVANE_DATA_DIR", (folder.path() + "/data").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (folder.path() + "/config").toLocal8Bit());
+    // The program's own start (app/Main.cpp) reads the font configuration beside the
+    // application object; a bare Qt window does not.
+    std::optional<CFontConfigWarmUp> fonts;
+    if (kind != "bare")
+        fonts.emplace();
     QApplication application(argc, argv);
 
     if (kind == "bare") {
@@ -112,6 +119,7 @@ int RunChild(int argc, char** argv)
         return application.exec();
     }
 
+    fonts->Wait();
     CQelOlvaneApp::Options options;
     options.executablePath = argv[0];
     options.lockFolder = folder.path();

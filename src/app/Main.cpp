@@ -5,10 +5,12 @@
 #include <cstdlib>
 
 #include "Version.h"
+#include "app/FontConfigWarmUp.h"
 #include "app/QelOlvaneApp.h"
 
 int main(int argc, char** argv)
 {
+    CFontConfigWarmUp fonts;
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(OLVANE_VERSION_STRING));
     QCommandLineParser parser;
@@ -23,6 +25,7 @@ int main(int argc, char** argv)
     CQelOlvaneApp::Options options;
     options.simulate = parser.isSet(simulate);
     options.executablePath = QCoreApplication::applicationFilePath().toStdString();
+    fonts.Wait();
     CQelOlvaneApp app(std::move(options));
     if (!app.InitInstance())
         return EXIT_FAILURE;
