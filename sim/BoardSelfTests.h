@@ -85,8 +85,6 @@ private:
         uint32_t total = 0;
         std::optional<uint32_t> stoppedAt;
     };
-    uint8_t m_sdcardResult = 0;
-    uint8_t m_sdcardState = 3; // Ready
     std::optional<Run> m_sdcardTest;
     uint32_t m_sdcardFirstBlock = 0;
     uint32_t m_sdcardIterations = 1000;

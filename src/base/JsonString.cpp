@@ -1,12 +1,13 @@
 #include "base/JsonString.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "base/Utf8.h"
 
 namespace {
 
-void AppendEscape(std::string& out, unsigned unit)
+void AppendEscape(std::string& out, uint16_t unit)
 {
     char buf[8];
     std::snprintf(buf, sizeof buf, "\\u%04x", unit);
@@ -32,12 +33,12 @@ std::string JsonString(std::string_view utf8)
             if (cp >= 0x20 && cp < 0x7F) {
                 out += static_cast<char>(cp);
             } else if (cp < 0x10000) {
-                AppendEscape(out, static_cast<unsigned>(cp));
+                AppendEscape(out, static_cast<uint16_t>(cp));
             } else {
                 // Outside the basic plane JSON takes a surrogate pair.
                 const char32_t v = cp - 0x10000;
-                AppendEscape(out, 0xD800 + static_cast<unsigned>(v >> 10));
-                AppendEscape(out, 0xDC00 + static_cast<unsigned>(v & 0x3FF));
+                AppendEscape(out, static_cast<uint16_t>(0xD800 + (v >> 10)));
+                AppendEscape(out, static_cast<uint16_t>(0xDC00 + (v & 0x3FF)));
             }
         }
     }

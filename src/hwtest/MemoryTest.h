@@ -116,7 +116,6 @@ private:
     CDevice& m_device;
     MemoryTestState m_state = MemoryTestState::Opening;
     Clock::time_point m_openedAt{};
-    bool m_opened = false;
     uint32_t m_memoryStart = 0;
     uint32_t m_memoryEnd = 0;
     MemoryTestResult m_result;

@@ -33,6 +33,6 @@ INSTANTIATE_TEST_SUITE_P(
                     JsonCase{"truncated_sequence_at_end", "a\xe2\x82", R"("a\ufffd\ufffd")"},
                     JsonCase{"latin1_byte_is_not_utf8", "caf\xe9", R"("caf\ufffd")"},
                     JsonCase{"encoded_surrogate_refused", "\xed\xa0\x80", R"("\ufffd")"}),
-    [](const testing::TestParamInfo<JsonCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<JsonCase>& row) { return std::string(row.param.name); });
 
 } // namespace

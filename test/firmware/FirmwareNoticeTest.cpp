@@ -103,12 +103,12 @@ TEST(FirmwareNotice, StartsCountStepsAndOfferCancelOnlyWithAFile)
 {
     for (auto read : {ReadDfuNotify, ReadSerialBootNotify}) {
         const bool dfu = read == ReadDfuNotify;
-        const FirmwareNotice erase = read(Firmware(dfu ? DFU_NOTIFY_ERASE_STARTED : SERIAL_BOOT_ERASE_STARTED, 60));
+        const FirmwareNotice erase = read(Firmware(dfu ? int64_t{DFU_NOTIFY_ERASE_STARTED} : int64_t{SERIAL_BOOT_ERASE_STARTED}, 60));
         EXPECT_EQ(erase.steps, 60);
         EXPECT_EQ(erase.phase, FirmwarePhase::Erase);
         EXPECT_FALSE(erase.cancelable);
         const FirmwareNotice upgrade =
-            read(Firmware(dfu ? DFU_NOTIFY_UPGRADE_STARTED : SERIAL_BOOT_UPGRADE_STARTED, 22, "fw"));
+            read(Firmware(dfu ? int64_t{DFU_NOTIFY_UPGRADE_STARTED} : int64_t{SERIAL_BOOT_UPGRADE_STARTED}, 22, "fw"));
         EXPECT_EQ(upgrade.steps, 22);
         EXPECT_EQ(upgrade.phase, FirmwarePhase::Upgrade);
         EXPECT_TRUE(upgrade.cancelable);

@@ -461,8 +461,9 @@ TEST_F(DeviceTest, FourToTwentyCalibrationFollowsTheBoardKind)
         EXPECT_EQ(device.DecodeResponse(RSP_420_INPUT_CALIBRATION, record), CMD_READ_420_INPUT_CALIBRATION);
         CALIBRATION_420 in = device.Read(&DeviceImage::input420Calibration);
         EXPECT_EQ(+in.m_entries[size / 4 - 1], 0xABABABABu);
-        if (size == 16)
+        if (size == 16) {
             EXPECT_EQ(+in.m_entries[4], 0u) << "nothing copied past the card's 16 bytes";
+        }
         EXPECT_TRUE(device.Write(CMD_WRITE_420_OUTPUT_CALIBRATION, record));
         EXPECT_EQ(device.GetNextCommand().length, size);
         EXPECT_FALSE(device.Write(CMD_WRITE_420_OUTPUT_CALIBRATION, std::vector<uint8_t>(144 - size, 0)));

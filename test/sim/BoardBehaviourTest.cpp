@@ -139,11 +139,12 @@ TEST(BoardBehaviour, MainBoardRunsByItselfAfterInitializingWhileCardsWaitForTheM
         m.Advance(t0);
         EXPECT_EQ(header(t0).m_runState, RUN_STATE_INITIALIZE);
         EXPECT_EQ(header(t0).m_initializeState, INITIALIZE_STATE_FINISHED);
-        if (r.modeWhileInitializing)
+        if (r.modeWhileInitializing) {
             EXPECT_EQ(m.Handle(CMD_SET_OPERATING_MODE, RecordBytes(*r.modeWhileInitializing), t0).type, RSP_ACK);
+        }
         const auto almost = t0 + CBoardModel::kMainInitializeTime - 1ms;
         m.Advance(almost);
-        EXPECT_EQ(header(almost).m_runState, r.modeWhileInitializing ? r.runState : RUN_STATE_INITIALIZE);
+        EXPECT_EQ(header(almost).m_runState, r.modeWhileInitializing ? r.runState : uint8_t{RUN_STATE_INITIALIZE});
         const auto done = t0 + CBoardModel::kMainInitializeTime;
         m.Advance(done);
         EXPECT_EQ(header(done).m_runState, r.runState);

@@ -30,7 +30,7 @@
 
 namespace {
 
-enum MainChannel { k1A = 0, k1B = 1, k2A = 4, k3A = 8, k4A = 12 };
+constexpr int k1A = 0, k1B = 1, k2A = 4, k3A = 8, k4A = 12;
 
 // The CALIBRATION_COMMANDs a board received, in order.
 QList<CALIBRATION_COMMAND> CalibrationCommands(const CSimulatedBoard& board)

@@ -635,7 +635,7 @@ private slots:
             const auto close = CloseWhenLeft(ranges);
             QCOMPARE(ranges.windowTitle(), QString("Custom Gas Ranges"));
             WhenOpen<CDlgAddCustomGas>([&](CDlgAddCustomGas& add) {
-                const auto close = CloseWhenLeft(add);
+                const auto closeAdd = CloseWhenLeft(add);
                 QCOMPARE(add.windowTitle(), QString("Add Custom Gas"));
                 for (const char* typed : {"", "methane", "Nitrogen Trifluoride"}) {
                     Type(Child<QLineEdit>(&add, "name"), typed);
@@ -644,7 +644,7 @@ private slots:
             });
             Button(&ranges, "Add Gas...")->click();
             WhenOpen<CDlgAddCustomUnit>([&](CDlgAddCustomUnit& add) {
-                const auto close = CloseWhenLeft(add);
+                const auto closeAdd = CloseWhenLeft(add);
                 QCOMPARE(add.windowTitle(), QString("Add Custom Unit"));
                 for (const char* typed : {"", "PPM", "mg/Nm3"}) {
                     Type(Child<QLineEdit>(&add, "name"), typed);
@@ -653,7 +653,7 @@ private slots:
             });
             Button(&ranges, "Add Unit...")->click();
             WhenOpen<CDlgAddGasRange>([&](CDlgAddGasRange& add) {
-                const auto close = CloseWhenLeft(add);
+                const auto closeAdd = CloseWhenLeft(add);
                 QCOMPARE(add.windowTitle(), QString("Add Custom Gas Range"));
                 add.accept();
                 Pick(Child<QComboBox>(&add, "type"), 5);
@@ -710,7 +710,7 @@ private slots:
         WhenOpen<CDlgCustomGasRanges>([&](CDlgCustomGasRanges& ranges) {
             const auto close = CloseWhenLeft(ranges);
             WhenOpen<CDlgAddCustomGas>([&](CDlgAddCustomGas& add) {
-                const auto close = CloseWhenLeft(add);
+                const auto closeAdd = CloseWhenLeft(add);
                 Type(Child<QLineEdit>(&add, "name"), "Dropped Gas");
                 add.accept();
             });
