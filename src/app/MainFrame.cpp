@@ -271,6 +271,7 @@ QSize DockFrame(const CPaneDock* dock)
 // The size a dock needs to show its whole pane without scrolling.
 QSize Whole(CPaneDock* dock)
 {
+    // The pane first: until it is made, the dock has no widget for DockFrame to measure.
     const QSize pane = dock->Pane()->minimumSizeHint();
     return pane + DockFrame(dock);
 }
