@@ -88,8 +88,21 @@ class CalibrationDialogsTest : public QObject {
     {
         QVERIFY(SelectBoard(*m_app, kind == BoardKind::Main ? "Simulated main board" : "Simulated sensor card",
                             kind == BoardKind::Main ? DEVICE_TYPE_MAIN : DEVICE_TYPE_SENSOR));
-        QVERIFY(WaitFor([&] { return Device().ServiceAccess() && Device().AllChannelsIdle(); }));
+        QVERIFY2(WaitFor([&] { return Device().ServiceAccess() && Device().AllChannelsIdle(); }), qPrintable(Busy()));
         Board(kind).ClearTrace();
+    }
+    // What keeps the board from being ready for a dialog: the access, and each channel whose
+    // settings or calibration (states as the device holds them) are not idle.
+    QString Busy()
+    {
+        QString text = Device().ServiceAccess() ? "service access;" : "no service access;";
+        for (int i = 0; i < kMaxChannels; ++i)
+            if (Device().ChannelSettingsState(i) != CHANNEL_IDLE || Device().ChannelCalibrationState(i) != CHANNEL_IDLE)
+                text += QString(" channel %1 settings %2 calibration %3;")
+                            .arg(i)
+                            .arg(Device().ChannelSettingsState(i))
+                            .arg(Device().ChannelCalibrationState(i));
+        return text;
     }
     std::span<const bool> Selection() { return Frame().CalibrationChannels().For(Device().DeviceType()); }
 
